@@ -1,0 +1,67 @@
+#pragma once
+// Session: the one program context. It owns the scene, the settings, the brush and
+// paint tables, the undo buffer and the interaction state, and reaches the user
+// through the UiServices it is given (not owned). Nothing program-wide lives in a
+// global, so tests can run several sessions side by side.
+
+#include "app/preferences.h"
+#include "app/scene.h"
+#include "app/ui_services.h"
+#include "paint/brush.h"
+#include "paint/paint.h"
+#include "paint/undo_buffer.h"
+
+#include <string>
+
+namespace daub {
+
+enum class Tool : int {
+    Brush = 1,
+    Fill = 2,
+    Line = 3,
+    Clone = 4,
+    Text = 5,
+    Selection = 6,
+    Eraser = 8,
+    Sampler = 9,
+    PenEraser = 5000,
+};
+
+enum class RenderLevel : std::int8_t { WireFrame = 0, Flat = 1, FlatTextured = 2, Smooth = 3, SmoothBumped = 4 };
+
+class Session {
+public:
+    explicit Session(UiServices& ui);
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    UiServices& ui() { return m_ui; }
+
+    // Allocates the scene's arrays from its counts and, with Use Undo on, the undo
+    // buffer. A failed scene array ends the program through the fatal report; a failed
+    // undo buffer only switches Use Undo off. Returns false only when the program
+    // was asked to terminate and the UiServices returned (tests).
+    bool allocateScene(bool keepMaterials);
+    // Frees the scene and, with Use Undo on, the undo buffer.
+    void freeScene();
+
+    // Shows the fatal allocation report for a code and terminates the program.
+    void fatalAllocationReport(int code);
+
+    Scene scene;
+    Preferences prefs;
+    BrushTable brushes;
+    PaintTable paints;
+    UndoBuffer undo;
+    Tool currentTool = Tool::Brush;
+    RenderLevel renderLevel = RenderLevel::SmoothBumped;
+    // Set when a brush or paint file the user chose failed to load: the exit writes
+    // are then skipped so the data files are not overwritten with defaults.
+    bool dataFileFailed = false;
+    std::string documentPath;
+
+private:
+    UiServices& m_ui;
+};
+
+} // namespace daub

@@ -1,0 +1,55 @@
+#pragma once
+// A UiServices for tests: records every message, status text, warning and dialog
+// request, and answers from queues filled by the test. An empty queue answers the
+// way that changes nothing (Ok, No, Cancel, no file).
+
+#include "app/ui_services.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace daub::test {
+
+struct RecordedMessage {
+    std::string text;
+    std::string title;
+    MessageIcon icon;
+    MessageButtons buttons;
+};
+
+class ScriptedUi : public UiServices {
+public:
+    MessageAnswer message(std::string_view text, std::string_view title, MessageIcon icon,
+                          MessageButtons buttons) override;
+    void setStatusText(std::string_view text) override;
+    void showWarning(std::string_view text) override;
+    std::optional<std::string> chooseOpenFile(const FileDialogRequest& request) override;
+    std::optional<std::string> chooseSaveFile(const FileDialogRequest& request) override;
+    std::optional<std::string> chooseDirectory(std::string_view title, std::string_view start) override;
+    std::optional<std::string> askText(std::string_view title, std::string_view prompt,
+                                       std::string_view initial) override;
+    void progressBegin(std::string_view title, int maximum) override;
+    void progressStep(int value) override;
+    void progressEnd() override;
+    void terminateProgram(int status) override;
+
+    std::vector<RecordedMessage> messages;
+    std::vector<std::string> statusTexts;
+    std::vector<std::string> warnings;
+    std::vector<FileDialogRequest> fileRequests;
+    std::vector<std::string> textPrompts;
+    std::vector<std::string> progressTitles;
+    std::vector<int> progressValues;
+    int terminations = 0;
+    int lastTerminationStatus = -1;
+
+    std::deque<MessageAnswer> answers;
+    std::deque<std::optional<std::string>> files;     // open, save and directory dialogs
+    std::deque<std::optional<std::string>> texts;     // askText
+
+    // Texts of all messages, in order.
+    std::vector<std::string> messageTexts() const;
+};
+
+} // namespace daub::test

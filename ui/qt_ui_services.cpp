@@ -1,0 +1,119 @@
+#include "ui/qt_ui_services.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QString>
+#include <QStringList>
+
+#include <cstdlib>
+
+namespace daub::ui {
+
+namespace {
+
+QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+} // namespace
+
+QString qtFilterFromWindows(std::string_view filter)
+{
+    const QStringList parts = qs(filter).split('|', Qt::SkipEmptyParts);
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString name = parts[i];
+        const QString patterns = QString(parts[i + 1]).replace(';', ' ');
+        if (!name.contains('('))
+            name += " (" + patterns + ")";
+        else
+            name = name.left(name.indexOf('(')).trimmed() + " (" + patterns + ")";
+        out << name;
+    }
+    return out.join(";;");
+}
+
+QtUiServices::QtUiServices(QWidget* parent) : m_parent(parent) {}
+
+MessageAnswer QtUiServices::message(std::string_view text, std::string_view title, MessageIcon icon,
+                                    MessageButtons buttons)
+{
+    QMessageBox::Icon qicon = QMessageBox::NoIcon;
+    switch (icon) {
+    case MessageIcon::None: qicon = QMessageBox::NoIcon; break;
+    case MessageIcon::Information: qicon = QMessageBox::Information; break;
+    case MessageIcon::Warning: qicon = QMessageBox::Warning; break;
+    case MessageIcon::Stop: qicon = QMessageBox::Critical; break;
+    case MessageIcon::Question: qicon = QMessageBox::Question; break;
+    }
+    QMessageBox::StandardButtons qbuttons = QMessageBox::Ok;
+    switch (buttons) {
+    case MessageButtons::Ok: qbuttons = QMessageBox::Ok; break;
+    case MessageButtons::OkCancel: qbuttons = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case MessageButtons::YesNo: qbuttons = QMessageBox::Yes | QMessageBox::No; break;
+    case MessageButtons::YesNoCancel: qbuttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+    }
+    QMessageBox box(qicon, title.empty() ? QStringLiteral("Daubwerk") : qs(title), qs(text), qbuttons, m_parent);
+    switch (box.exec()) {
+    case QMessageBox::Yes: return MessageAnswer::Yes;
+    case QMessageBox::No: return MessageAnswer::No;
+    case QMessageBox::Cancel: return MessageAnswer::Cancel;
+    default: return MessageAnswer::Ok;
+    }
+}
+
+void QtUiServices::setStatusText(std::string_view text)
+{
+    if (m_statusBar) {
+        m_statusBar->showMessage(qs(text));
+        // Long operations set their text and then work without returning to the loop.
+        m_statusBar->repaint();
+    }
+}
+
+void QtUiServices::showWarning(std::string_view text)
+{
+    if (m_statusBar)
+        m_statusBar->showMessage(qs(text), 5000);
+}
+
+std::optional<std::string> QtUiServices::chooseOpenFile(const FileDialogRequest& r)
+{
+    const QString path = QFileDialog::getOpenFileName(m_parent, qs(r.title), qs(r.initialPath), qtFilterFromWindows(r.filter));
+    if (path.isEmpty())
+        return std::nullopt;
+    return path.toStdString();
+}
+
+std::optional<std::string> QtUiServices::chooseSaveFile(const FileDialogRequest& r)
+{
+    const QString path = QFileDialog::getSaveFileName(m_parent, qs(r.title), qs(r.initialPath), qtFilterFromWindows(r.filter));
+    if (path.isEmpty())
+        return std::nullopt;
+    return path.toStdString();
+}
+
+std::optional<std::string> QtUiServices::chooseDirectory(std::string_view title, std::string_view start)
+{
+    const QString dir = QFileDialog::getExistingDirectory(m_parent, qs(title), qs(start));
+    if (dir.isEmpty())
+        return std::nullopt;
+    return dir.toStdString();
+}
+
+std::optional<std::string> QtUiServices::askText(std::string_view title, std::string_view prompt, std::string_view initial)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(m_parent, qs(title), qs(prompt), QLineEdit::Normal, qs(initial), &ok);
+    if (!ok)
+        return std::nullopt;
+    return text.toStdString();
+}
+
+void QtUiServices::terminateProgram(int status)
+{
+    std::exit(status);
+}
+
+} // namespace daub::ui
