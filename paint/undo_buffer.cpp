@@ -8,7 +8,8 @@ namespace daub {
 bool UndoBuffer::allocate(std::int32_t megabytes)
 {
     free();
-    if (megabytes <= 0)
+    // A size from a damaged profile or project must not zero-fill all of memory.
+    if (megabytes <= 0 || megabytes > kMaxUndoMegabytes)
         return false;
     try {
         m_bytes.assign(static_cast<std::size_t>(megabytes) << 20, 0);

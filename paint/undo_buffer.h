@@ -8,6 +8,8 @@
 
 namespace daub {
 
+constexpr std::int32_t kMaxUndoMegabytes = 1024;
+
 class UndoBuffer {
 public:
     // Allocates megabytes x 2^20 bytes; false (and nothing held) when that fails.

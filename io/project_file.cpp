@@ -1,0 +1,752 @@
+#include "io/project_file.h"
+
+#include "app/session.h"
+#include "io/project_paint_block.h"
+#include "platform/byte_io.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <set>
+#include <unistd.h>
+
+namespace daub {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kMagicFieldSize = 32;
+constexpr std::size_t kVersionFieldSize = 16;
+constexpr int kStoredMapPathCount = 32;
+// Bytes stored per face and per vertex in the geometry section.
+constexpr std::uint64_t kGeometryBytesPerFace = 6 * 4 + 3 * 4 + 3 * 4 + 9 * 4 + 2 + 4 + 2;
+constexpr std::uint64_t kGeometryBytesPerVertex = 3 * 4;
+// Textured materials larger than this are refused: no layer of that size can be painted.
+constexpr std::uint64_t kMaxMapPixels = std::uint64_t{1} << 28;
+
+const std::string kBadProject1 = "Bad Project file. (1)  Cannot load";
+const std::string kBadProject2 = "Bad Project file. (2)  Cannot load";
+const std::string kBadProject3 = "Bad Project file. (3)  Cannot load";
+const std::string kBadProject4 = "Bad Project file (4).  Cannot load";
+const std::string kBadProject5 = "Bad Project file (5).  Cannot load";
+// Our own refusals of files whose checksums match but whose contents cannot be right.
+const std::string kBadProject6 = "Bad Project file. (6)  Cannot load";
+const std::string kBadProject7 = "Bad Project file. (7)  Cannot load";
+
+void writeFixedString(ByteWriter& out, std::string_view text, std::size_t fieldSize)
+{
+    out.bytes(text.data(), std::min(text.size(), fieldSize));
+    if (text.size() < fieldSize)
+        out.zeros(fieldSize - text.size());
+}
+
+// A fixed field read as a NUL-terminated string (the whole field when it has no NUL).
+std::string fixedString(std::span<const std::uint8_t> field)
+{
+    const auto* p = reinterpret_cast<const char*>(field.data());
+    const void* nul = std::memchr(p, 0, field.size());
+    return std::string(p, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - p) : field.size());
+}
+
+void writeViewState(ByteWriter& out, const ViewState& v)
+{
+    for (std::int32_t a : v.rotation)
+        out.i32le(a);
+    for (std::int32_t a : v.light)
+        out.i32le(a);
+    out.f32le(v.panX);
+    out.f32le(v.panY);
+    out.f32le(v.zoom);
+    out.f32le(v.modelScale);
+}
+
+ViewState readViewState(ByteReader& in)
+{
+    ViewState v;
+    for (std::int32_t& a : v.rotation)
+        a = in.i32le();
+    for (std::int32_t& a : v.light)
+        a = in.i32le();
+    v.panX = in.f32le();
+    v.panY = in.f32le();
+    v.zoom = in.f32le();
+    v.modelScale = in.f32le();
+    return v;
+}
+
+template <typename T>
+void writeArray(ByteWriter& out, const std::vector<T>& values)
+{
+    for (T v : values) {
+        if constexpr (std::is_same_v<T, float>)
+            out.f32le(v);
+        else if constexpr (sizeof(T) == 4)
+            out.u32le(static_cast<std::uint32_t>(v));
+        else
+            out.u16le(static_cast<std::uint16_t>(v));
+    }
+}
+
+template <typename T>
+void readArray(ByteReader& in, std::vector<T>& values)
+{
+    for (T& v : values) {
+        if constexpr (std::is_same_v<T, float>)
+            v = in.f32le();
+        else if constexpr (sizeof(T) == 4)
+            v = static_cast<T>(in.u32le());
+        else
+            v = static_cast<T>(in.u16le());
+    }
+}
+
+void writeMaterial(ByteWriter& out, const Material& m)
+{
+    out.bytes(m.name, sizeof m.name);
+    out.u32le(m.diffuse);
+    out.u16le(m.shininess);
+    out.u8(m.transparency);
+    out.u8(m.selfIllumination);
+    out.u8(m.transparency);
+    out.u8(m.selfIllumination);
+    out.u8(m.shading);
+    out.u8(m.twoSided);
+    out.u8(m.selfIlluminated);
+    out.i32le(m.mapWidth);
+    out.i32le(m.mapHeight);
+    for (const MapSlot& s : m.mapSlots)
+        out.bytes(s.bytes.data(), s.bytes.size());
+    out.u8(m.textured);
+    for (std::int8_t c : m.currentLayer)
+        out.i8(c);
+    out.u8(m.renderLayerOnObject);
+    for (const LayerStack& st : m.stacks)
+        out.i8(st.layerCount);
+}
+
+void readMaterial(ByteReader& in, Material& m, std::size_t slotByteSize)
+{
+    in.read(m.name, sizeof m.name);
+    m.name[sizeof m.name - 1] = 0;
+    m.diffuse = in.u32le();
+    m.shininess = in.u16le();
+    m.transparency = in.u8();
+    m.selfIllumination = in.u8();
+    in.skip(2); // the same two values again
+    m.shading = in.u8();
+    m.twoSided = in.u8();
+    m.selfIlluminated = in.u8();
+    m.mapWidth = in.i32le();
+    m.mapHeight = in.i32le();
+    for (MapSlot& s : m.mapSlots) {
+        s.bytes.fill(0);
+        if (slotByteSize == kMapSlotByteSize) {
+            in.read(s.bytes.data(), s.bytes.size());
+        } else {
+            // Old slots: only the map's file name (its first 14 bytes) carries over.
+            std::array<std::uint8_t, kOldMapSlotByteSize> old{};
+            in.read(old.data(), old.size());
+            std::memcpy(s.bytes.data(), old.data(), 14);
+            s.bytes[13] = 0;
+        }
+        s.setInUse(false, 0);
+        s.setInUse(false, 1);
+    }
+    m.textured = in.u8();
+    for (std::int8_t& c : m.currentLayer)
+        c = in.i8();
+    m.renderLayerOnObject = in.u8();
+    for (LayerStack& st : m.stacks)
+        st.layerCount = in.i8();
+}
+
+void writeSettings(ByteWriter& out, const Preferences& p)
+{
+    out.u8(static_cast<std::uint8_t>(p.toolLock));
+    out.u8(static_cast<std::uint8_t>(p.dualLight));
+    out.u8(static_cast<std::uint8_t>(p.forceTwoSided));
+    out.u8(static_cast<std::uint8_t>(p.lockLight));
+    out.i32le(static_cast<std::int32_t>(std::min<std::size_t>(p.mapPaths.size(), kStoredMapPathCount)));
+    out.i8(p.stillRenderLevel);
+    out.i8(p.moveRenderLevel);
+    out.u8(static_cast<std::uint8_t>(p.fastDraw));
+    out.i32le(p.ambientLevel);
+    out.i32le(p.diffuseLevel);
+    out.i32le(p.toolDialogValue);
+    out.u8(p.autoUpdate);
+    out.u8(p.backgroundColour);
+    out.u8(p.iconCursors);
+    out.u8(static_cast<std::uint8_t>(p.overwriteBitmaps));
+    writeCountedString(out, p.bitmapNamePrefix);
+    for (int i = 0; i < kStoredMapPathCount; ++i)
+        writeCountedString(out, i < static_cast<int>(p.mapPaths.size()) ? p.mapPaths[static_cast<std::size_t>(i)] : "");
+}
+
+std::int32_t replaceLowByte(std::int32_t value, std::uint8_t low)
+{
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(value) & ~0xFFu) | low);
+}
+
+bool readSettings(ByteReader& in, Preferences& p)
+{
+    p.toolLock = replaceLowByte(p.toolLock, in.u8());
+    p.dualLight = replaceLowByte(p.dualLight, in.u8());
+    p.forceTwoSided = replaceLowByte(p.forceTwoSided, in.u8());
+    p.lockLight = replaceLowByte(p.lockLight, in.u8());
+    const std::int32_t mapPathCount = std::clamp(in.i32le(), 0, kMaxMapPaths);
+    p.stillRenderLevel = in.i8();
+    p.moveRenderLevel = in.i8();
+    p.fastDraw = replaceLowByte(p.fastDraw, in.u8());
+    p.ambientLevel = in.i32le();
+    p.diffuseLevel = in.i32le();
+    p.toolDialogValue = in.i32le();
+    p.autoUpdate = in.u8();
+    p.backgroundColour = in.u8();
+    p.iconCursors = in.u8();
+    p.overwriteBitmaps = in.u8();
+    if (in.failed() || !readCountedString(in, p.bitmapNamePrefix))
+        return false;
+    std::vector<std::string> paths(kStoredMapPathCount);
+    for (std::string& s : paths)
+        if (!readCountedString(in, s))
+            return false;
+    paths.resize(static_cast<std::size_t>(mapPathCount));
+    p.mapPaths = std::move(paths);
+    return true;
+}
+
+// Writes bytes to path and flushes them to the disk.
+bool writeFileDurably(const fs::path& path, std::span<const std::uint8_t> bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) {
+            ::close(fd);
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    const bool synced = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && synced;
+}
+
+bool syncFile(const fs::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void syncDirectory(const fs::path& dir)
+{
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool readWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0)
+        return false;
+    in.seekg(0);
+    bytes.resize(static_cast<std::size_t>(size));
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), size));
+}
+
+} // namespace
+
+ProjectChecksum projectChecksum(std::span<const std::uint8_t> bytes)
+{
+    ProjectChecksum c;
+    const std::size_t words = bytes.size() / 4;
+    for (std::size_t i = 0; i < words; ++i) {
+        const std::uint8_t* p = bytes.data() + i * 4;
+        const std::uint32_t w = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+                                static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+        c.sum += w;
+        c.xorWord ^= w;
+    }
+    return c;
+}
+
+void writeCountedString(ByteWriter& out, std::string_view text)
+{
+    const std::size_t n = text.size();
+    if (n < 0xFF) {
+        out.u8(static_cast<std::uint8_t>(n));
+    } else if (n < 0xFFFE) {
+        out.u8(0xFF);
+        out.u16le(static_cast<std::uint16_t>(n));
+    } else {
+        out.u8(0xFF);
+        out.u16le(0xFFFF);
+        out.u32le(static_cast<std::uint32_t>(n));
+    }
+    out.bytes(text.data(), n);
+}
+
+bool readCountedString(ByteReader& in, std::string& text)
+{
+    std::size_t n = in.u8();
+    if (n == 0xFF) {
+        n = in.u16le();
+        if (n == 0xFFFF)
+            n = in.u32le();
+    }
+    if (in.failed() || n > in.remaining())
+        return false;
+    const auto bytes = in.bytes(n);
+    text.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return true;
+}
+
+std::string layerFileName(int material, MapType type, int layer, bool alpha, std::string_view extension)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "M%d%c%c%d.%.*s", material, mapTypeInfo(type).fileLetter, alpha ? 'A' : 'M',
+                  layer, static_cast<int>(extension.size()), extension.data());
+    return name;
+}
+
+std::vector<std::uint8_t> encodeProject(const Session& session, const WindowRect& window)
+{
+    const Scene& s = session.scene;
+    const Preferences& p = session.prefs;
+    ByteWriter out;
+    writeFixedString(out, kProjectMagic, kMagicFieldSize);
+    writeFixedString(out, kProjectVersion, kVersionFieldSize);
+    out.i32le(window.left);
+    out.i32le(window.top);
+    out.i32le(window.right);
+    out.i32le(window.bottom);
+    out.i32le(s.objectCount);
+    out.i32le(s.vertexCount);
+    out.i32le(s.faceCount);
+    out.i32le(s.materialCount);
+    writeViewState(out, s.view);
+    out.u8(s.interactionMode);
+    out.u8(s.acceleration);
+    out.i32le(static_cast<std::int32_t>(s.bookmarks.size()));
+    out.u8(s.hints);
+    out.i32le(s.cursorId);
+    out.i32le(p.beepOnWarning);
+    out.u8(p.useUndo);
+    out.i32le(p.bufferSizeMegabytes);
+    static_assert(kProjectHeaderByteSize == 140);
+    const ProjectChecksum header = projectChecksum(out.buffer());
+    out.u32le(header.sum);
+    out.u32le(header.xorWord);
+
+    for (const SceneObject& o : s.objects) {
+        out.u32le(o.vertexCount);
+        out.u32le(o.faceCount);
+        out.u32le(o.firstFace);
+        out.u32le(o.firstVertex);
+        out.bytes(o.name, sizeof o.name);
+        out.u16le(0);
+        out.u8(o.flags);
+        out.u8(0);
+    }
+    for (const Material& m : s.materials)
+        writeMaterial(out, m);
+
+    for (const auto& a : s.cornerUV)
+        writeArray(out, a);
+    writeArray(out, s.modelX);
+    writeArray(out, s.modelY);
+    writeArray(out, s.modelZ);
+    writeArray(out, s.faceNormalX);
+    writeArray(out, s.faceNormalY);
+    writeArray(out, s.faceNormalZ);
+    for (const auto& a : s.corner)
+        writeArray(out, a);
+    for (const auto& a : s.cornerNormal)
+        writeArray(out, a);
+    writeArray(out, s.faceFlags);
+    writeArray(out, s.faceSmoothing);
+    writeArray(out, s.faceMaterial);
+
+    for (const ViewBookmark& b : s.bookmarks) {
+        writeCountedString(out, b.name);
+        writeViewState(out, b.view);
+    }
+    writeSettings(out, p);
+    writePaintSystemBlock(out, capturePaintSystem(session));
+
+    for (std::size_t m = 1; m < s.materials.size(); ++m) {
+        const Material& mat = s.materials[m];
+        if (mat.textured != 1)
+            continue;
+        for (const LayerStack& st : mat.stacks)
+            for (int j = 0; j < st.layerCount; ++j)
+                writeCountedString(out, st.names[static_cast<std::size_t>(j)]);
+    }
+    const ProjectChecksum trailer = projectChecksum(out.buffer());
+    out.u32le(trailer.sum);
+    out.u32le(trailer.xorWord);
+    return std::move(out.buffer());
+}
+
+ProjectWriteResult writeProject(Session& session, const fs::path& path, const WindowRect& window,
+                                LayerImageFiles& files)
+{
+    ProjectWriteResult result;
+    std::error_code ec;
+    fs::path projectPath = path;
+    if (!fs::exists(path, ec)) {
+        // A new project gets a directory of its own, named exactly as the file.
+        if (!fs::create_directories(path, ec)) {
+            result.error = "Error saving " + path.filename().string();
+            return result;
+        }
+        projectPath = path / path.filename();
+    } else if (fs::is_directory(path, ec)) {
+        projectPath = path / path.filename();
+    }
+    result.projectPath = projectPath;
+    const fs::path dir = projectPath.parent_path().empty() ? fs::path(".") : projectPath.parent_path();
+    const std::string tempSuffix = ".saving-" + std::to_string(::getpid());
+
+    // Everything is written under temporary names; only when all of it is on the disk
+    // are the old files replaced.
+    std::vector<std::pair<fs::path, fs::path>> written; // temp, final
+    auto failed = [&](const fs::path& what) {
+        for (const auto& [temp, final] : written)
+            fs::remove(temp, ec);
+        result.error = "Error saving " + what.filename().string();
+        return result;
+    };
+
+    const Scene& s = session.scene;
+    std::set<std::string> layerNames;
+    for (std::size_t m = 1; m < s.materials.size(); ++m) {
+        const Material& mat = s.materials[m];
+        if (mat.textured != 1)
+            continue;
+        for (const MapTypeInfo& info : kMapTypes) {
+            const LayerStack& st = mat.stack(info.type);
+            for (int j = 0; j < st.layerCount; ++j) {
+                for (bool alpha : {false, true}) {
+                    if (alpha && j == 0)
+                        continue;
+                    const CDIB* image = (alpha ? st.alphas : st.images)[static_cast<std::size_t>(j)].get();
+                    const std::string name = layerFileName(static_cast<int>(m), info.type, j, alpha);
+                    const fs::path final = dir / name;
+                    const fs::path temp = dir / (name + tempSuffix);
+                    written.emplace_back(temp, final);
+                    if (!image || !files.save(temp, *image) || !syncFile(temp))
+                        return failed(projectPath);
+                    layerNames.insert(name);
+                }
+            }
+        }
+    }
+    const std::vector<std::uint8_t> bytes = encodeProject(session, window);
+    const fs::path projectTemp = dir / (projectPath.filename().string() + tempSuffix);
+    written.emplace_back(projectTemp, projectPath);
+    if (!writeFileDurably(projectTemp, bytes))
+        return failed(projectPath);
+
+    for (const auto& [temp, final] : written) {
+        fs::rename(temp, final, ec);
+        if (ec)
+            return failed(projectPath);
+    }
+    // Layer files of layers that no longer exist would be read by nobody, but they
+    // would confuse a later save of more layers; remove them now.
+    for (int m = 1; m <= s.materialCount; ++m)
+        for (const MapTypeInfo& info : kMapTypes)
+            for (int j = 0; j < kMaxLayers; ++j)
+                for (bool alpha : {false, true})
+                    for (std::string_view ext : {"pcx", "tif"}) {
+                        const std::string name = layerFileName(m, info.type, j, alpha, ext);
+                        if (!layerNames.count(name))
+                            fs::remove(dir / name, ec);
+                    }
+    syncDirectory(dir);
+    result.ok = true;
+    return result;
+}
+
+ProjectReadResult decodeProject(Session& session, std::span<const std::uint8_t> bytes, const fs::path& directory,
+                                LayerImageFiles* files)
+{
+    ProjectReadResult result;
+    auto refuse = [&](const std::string& text) {
+        daub::freeScene(session.scene);
+        session.scene.objectCount = kNoScene;
+        result.message = text;
+        return result;
+    };
+
+    const std::size_t length = bytes.size();
+    if (length < kProjectChecksumByteSize)
+        return refuse(kBadProject4);
+    {
+        const ProjectChecksum c = projectChecksum(bytes.first(((length - kProjectChecksumByteSize) / 4) * 4));
+        ByteReader tail(bytes.subspan(length - kProjectChecksumByteSize));
+        const std::uint32_t sum = tail.u32le();
+        const std::uint32_t xorWord = tail.u32le();
+        if (c.sum != sum)
+            return refuse(kBadProject4);
+        if (c.xorWord != xorWord)
+            return refuse(kBadProject5);
+    }
+    ByteReader in(bytes.first(length - kProjectChecksumByteSize));
+    if (in.size() < kProjectHeaderByteSize + kProjectChecksumByteSize)
+        return refuse(kBadProject1);
+    if (fixedString(in.bytes(kMagicFieldSize)) != kProjectMagic)
+        return refuse(kBadProject1);
+    const std::string version = fixedString(in.bytes(kVersionFieldSize));
+    const std::string_view imageExtension = version == kProjectVersionTif ? "tif" : "pcx";
+    const std::size_t slotByteSize = version < kProjectVersion ? kOldMapSlotByteSize : kMapSlotByteSize;
+    if (version > kProjectVersion) {
+        return refuse("DWK file is version " + version +
+                      "\nThis version of Daubwerk can only read files up to version V01.20");
+    }
+
+    WindowRect window;
+    window.left = in.i32le();
+    window.top = in.i32le();
+    window.right = in.i32le();
+    window.bottom = in.i32le();
+    Scene& s = session.scene;
+    const std::int32_t objectCount = in.i32le();
+    const std::int32_t vertexCount = in.i32le();
+    const std::int32_t faceCount = in.i32le();
+    const std::int32_t materialCount = in.i32le();
+    const ViewState view = readViewState(in);
+    const std::uint8_t interactionMode = in.u8();
+    const std::uint8_t acceleration = in.u8();
+    const std::int32_t bookmarkCount = in.i32le();
+    const std::uint8_t hints = in.u8();
+    const std::int32_t cursorId = in.i32le();
+    Preferences prefs = session.prefs;
+    prefs.beepOnWarning = in.i32le();
+    prefs.useUndo = in.u8();
+    prefs.bufferSizeMegabytes = in.i32le();
+    {
+        const ProjectChecksum c = projectChecksum(bytes.first(kProjectHeaderByteSize));
+        if (in.u32le() != c.sum)
+            return refuse(kBadProject2);
+        if (in.u32le() != c.xorWord)
+            return refuse(kBadProject3);
+    }
+
+    // Checksums prove nothing against a crafted file: the counts must fit the bytes
+    // that are actually there before anything is allocated from them.
+    if (objectCount < 0 || vertexCount < 0 || faceCount < 0 || materialCount < 0 || bookmarkCount < 0 ||
+        bookmarkCount > kMaxBookmarks || materialCount > 0x7FFF)
+        return refuse(kBadProject6);
+    const std::size_t materialBytes = kMaterialRecordByteSize - kMapSlotCount * (kMapSlotByteSize - slotByteSize);
+    const std::uint64_t needed = static_cast<std::uint64_t>(objectCount) * kSceneObjectByteSize +
+                                 (static_cast<std::uint64_t>(materialCount) + 1) * materialBytes +
+                                 static_cast<std::uint64_t>(faceCount) * kGeometryBytesPerFace +
+                                 static_cast<std::uint64_t>(vertexCount) * kGeometryBytesPerVertex +
+                                 static_cast<std::uint64_t>(bookmarkCount) * (1 + sizeof(ViewState));
+    if (needed > in.remaining())
+        return refuse(kBadProject6);
+
+    s.objectCount = objectCount;
+    s.vertexCount = vertexCount;
+    s.faceCount = faceCount;
+    s.materialCount = materialCount;
+    // The undo buffer follows the file's settings, as the rest of the session will.
+    const Preferences previousPrefs = session.prefs;
+    session.prefs.useUndo = prefs.useUndo;
+    session.prefs.bufferSizeMegabytes = prefs.bufferSizeMegabytes;
+    if (!session.allocateScene(true)) {
+        session.prefs = previousPrefs;
+        return refuse(kBadProject6);
+    }
+    prefs.useUndo = session.prefs.useUndo; // switched off when the buffer failed
+
+    for (SceneObject& o : s.objects) {
+        o.vertexCount = in.u32le();
+        o.faceCount = in.u32le();
+        o.firstFace = in.u32le();
+        o.firstVertex = in.u32le();
+        in.read(o.name, sizeof o.name);
+        in.skip(2);
+        o.flags = in.u8();
+        in.skip(1);
+        if (static_cast<std::uint64_t>(o.firstFace) + o.faceCount > static_cast<std::uint64_t>(faceCount) ||
+            static_cast<std::uint64_t>(o.firstVertex) + o.vertexCount > static_cast<std::uint64_t>(vertexCount)) {
+            session.prefs = previousPrefs;
+            return refuse(kBadProject7);
+        }
+    }
+    for (Material& m : s.materials)
+        readMaterial(in, m, slotByteSize);
+
+    for (auto& a : s.cornerUV)
+        readArray(in, a);
+    readArray(in, s.modelX);
+    readArray(in, s.modelY);
+    readArray(in, s.modelZ);
+    readArray(in, s.faceNormalX);
+    readArray(in, s.faceNormalY);
+    readArray(in, s.faceNormalZ);
+    for (auto& a : s.corner)
+        readArray(in, a);
+    for (auto& a : s.cornerNormal)
+        readArray(in, a);
+    readArray(in, s.faceFlags);
+    readArray(in, s.faceSmoothing);
+    readArray(in, s.faceMaterial);
+    for (const auto& a : s.corner)
+        for (std::int32_t v : a)
+            if (v < 0 || v >= vertexCount) {
+                session.prefs = previousPrefs;
+                return refuse(kBadProject7);
+            }
+    for (std::int16_t m : s.faceMaterial)
+        if (m < 0 || m > materialCount) {
+            session.prefs = previousPrefs;
+            return refuse(kBadProject7);
+        }
+
+    std::vector<ViewBookmark> bookmarks(static_cast<std::size_t>(bookmarkCount));
+    for (ViewBookmark& b : bookmarks) {
+        if (!readCountedString(in, b.name)) {
+            session.prefs = previousPrefs;
+            return refuse(kBadProject6);
+        }
+        b.view = readViewState(in);
+    }
+    PaintSystemBlock paintBlock;
+    if (!readSettings(in, prefs) || !readPaintSystemBlock(in, paintBlock)) {
+        session.prefs = previousPrefs;
+        return refuse(kBadProject6);
+    }
+
+    // Layer stacks: counts and sizes must describe layers we can hold.
+    for (std::size_t mi = 1; mi < s.materials.size(); ++mi) {
+        Material& m = s.materials[mi];
+        for (LayerStack& st : m.stacks) {
+            st.viewers.fill(nullptr);
+            if (m.textured != 1)
+                st.layerCount = 0;
+        }
+        if (m.textured != 1)
+            continue;
+        const bool sizeOk = m.mapWidth > 0 && m.mapHeight > 0 &&
+                            static_cast<std::uint64_t>(m.mapWidth) * static_cast<std::uint64_t>(m.mapHeight) <= kMaxMapPixels;
+        for (const LayerStack& st : m.stacks) {
+            if (st.layerCount < 0 || st.layerCount > kMaxLayers || (!sizeOk && st.layerCount > 0)) {
+                session.prefs = previousPrefs;
+                return refuse(kBadProject6);
+            }
+        }
+    }
+
+    for (std::size_t mi = 1; mi < s.materials.size(); ++mi) {
+        Material& m = s.materials[mi];
+        if (m.textured != 1)
+            continue;
+        if (!files) {
+            // Reading without layer files (fuzzing): names only.
+            for (LayerStack& st : m.stacks)
+                for (int j = 0; j < st.layerCount; ++j)
+                    if (!readCountedString(in, st.names[static_cast<std::size_t>(j)])) {
+                        session.prefs = previousPrefs;
+                        return refuse(kBadProject6);
+                    }
+            continue;
+        }
+        for (const MapTypeInfo& info : kMapTypes) {
+            LayerStack& st = m.stack(info.type);
+            const bool colour = info.type == MapType::Colour;
+            for (int j = 0; j < st.layerCount; ++j) {
+                for (bool alpha : {false, true}) {
+                    if (alpha && j == 0)
+                        continue;
+                    auto image = std::make_unique<CDIB>();
+                    const bool wantColour = colour && !alpha;
+                    const std::string name = layerFileName(static_cast<int>(mi), info.type, j, alpha, imageExtension);
+                    const bool loaded = files->load(directory / name, *image, wantColour) &&
+                                        image->width() == m.mapWidth && image->height() == m.mapHeight &&
+                                        image->bitsPerPixel() == (wantColour ? 24 : 8);
+                    if (!loaded) {
+                        // A missing or mis-sized layer file becomes a blank layer of the
+                        // material's size so painting and drawing stay inside it.
+                        session.ui().message(name + "  -  file load error.\nPossibly corrupt or missing file.", "",
+                                             MessageIcon::Warning);
+                        const bool created = wantColour ? image->createColour(m.mapWidth, m.mapHeight)
+                                                        : image->createGrey(m.mapWidth, m.mapHeight);
+                        if (!created) {
+                            session.prefs = previousPrefs;
+                            return refuse(kBadProject6);
+                        }
+                    }
+                    (alpha ? st.alphas : st.images)[static_cast<std::size_t>(j)] = std::move(image);
+                }
+                if (!readCountedString(in, st.names[static_cast<std::size_t>(j)])) {
+                    session.prefs = previousPrefs;
+                    return refuse(kBadProject6);
+                }
+            }
+        }
+        for (int t = 0; t < kMapTypeCount; ++t) {
+            const int count = m.stacks[static_cast<std::size_t>(t)].layerCount;
+            std::int8_t& current = m.currentLayer[static_cast<std::size_t>(t)];
+            if (current < 0 || current >= count)
+                current = 0;
+        }
+    }
+    if (in.failed()) {
+        session.prefs = previousPrefs;
+        return refuse(kBadProject6);
+    }
+
+    // Everything read: now replace what the user had.
+    s.view = view;
+    s.interactionMode = interactionMode;
+    s.acceleration = acceleration;
+    s.hints = hints;
+    s.cursorId = cursorId;
+    s.bookmarks = std::move(bookmarks);
+    s.beepOnWarning = prefs.beepOnWarning;
+    // The program keeps its own data file locations.
+    prefs.brushFilePath = session.prefs.brushFilePath;
+    prefs.paintFilePath = session.prefs.paintFilePath;
+    session.prefs = std::move(prefs);
+    applyPaintSystem(session, std::move(paintBlock));
+    result.ok = true;
+    result.window = window;
+    return result;
+}
+
+ProjectReadResult readProject(Session& session, const fs::path& path, LayerImageFiles& files)
+{
+    std::vector<std::uint8_t> bytes;
+    ProjectReadResult result;
+    if (!readWholeFile(path, bytes)) {
+        result.message = kBadProject1;
+    } else {
+        result = decodeProject(session, bytes, path.parent_path(), &files);
+    }
+    if (!result.ok) {
+        session.scene.objectCount = kNoScene;
+        session.ui().message(result.message, "", MessageIcon::None);
+    }
+    return result;
+}
+
+} // namespace daub

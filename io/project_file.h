@@ -1,0 +1,99 @@
+#pragma once
+// The project file (.dwk): a flat little-endian dump of the scene, the view and its
+// bookmarks, the settings, the brush and paint tables and the layer names, guarded by
+// two checksum pairs. Layer pixels live beside it, one PCX file per layer image and
+// per layer alpha, named "M<m><letter>M<j>.pcx" / "M<m><letter>A<j>.pcx".
+//
+// Saving never destroys the previous copy: every file is written under a temporary
+// name first and only renamed over the old ones once all of them are complete.
+// Reading never trusts a count that the file's length cannot hold, and builds the new
+// tables aside so a refused file leaves the brush and paint tables as they were.
+
+#include "app/map_types.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace daub {
+
+class ByteReader;
+class ByteWriter;
+class CDIB;
+class Session;
+
+struct ProjectChecksum {
+    std::uint32_t sum = 0;
+    std::uint32_t xorWord = 0;
+};
+
+// Sum and XOR of all complete 32-bit little-endian words of bytes.
+ProjectChecksum projectChecksum(std::span<const std::uint8_t> bytes);
+
+// Counted strings: n < 255 as one byte; n < 0xFFFE as 0xFF + 16-bit; else 0xFF, 0xFFFF, 32-bit.
+void writeCountedString(ByteWriter& out, std::string_view text);
+// Fails when the length runs past the bytes present.
+bool readCountedString(ByteReader& in, std::string& text);
+
+constexpr std::size_t kProjectHeaderByteSize = 140;
+constexpr std::size_t kProjectChecksumByteSize = 8;
+constexpr std::size_t kMaterialRecordByteSize = 1635;
+constexpr std::size_t kOldMapSlotByteSize = 96; // files before V01.20
+constexpr std::size_t kOldMaterialRecordByteSize = kMaterialRecordByteSize - 6 * (264 - kOldMapSlotByteSize);
+constexpr std::string_view kProjectMagic = "Daubwerk Project File\n";
+constexpr std::string_view kProjectVersion = "V01.20\n";
+constexpr std::string_view kProjectVersionTif = "V01.00\n";
+
+struct WindowRect {
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Name of a layer file: "M2CM1.pcx" for the image (alpha false) of layer 1 of the
+// Colour stack of material 2.
+std::string layerFileName(int material, MapType type, int layer, bool alpha, std::string_view extension = "pcx");
+
+// How layer images reach the disk; the project code only names them.
+class LayerImageFiles {
+public:
+    virtual ~LayerImageFiles() = default;
+    virtual bool save(const std::filesystem::path& path, const CDIB& image) = 0;
+    // Loads into image as 24-bit (colour) or 8-bit grey; false when missing or unreadable.
+    virtual bool load(const std::filesystem::path& path, CDIB& image, bool colour) = 0;
+};
+
+struct ProjectWriteResult {
+    bool ok = false;
+    std::filesystem::path projectPath; // the path actually written (new projects get a directory)
+    std::string error;                 // why it failed, for the user
+};
+
+// Writes the session's scene as a project. When nothing exists at path yet, a
+// directory of that exact name is created and the file goes inside it under its own
+// last path component. On failure the previous project files are untouched.
+ProjectWriteResult writeProject(Session& session, const std::filesystem::path& path, const WindowRect& window,
+                                LayerImageFiles& files);
+
+// Serialises everything but the layer images (used by writeProject and by tests).
+std::vector<std::uint8_t> encodeProject(const Session& session, const WindowRect& window);
+
+struct ProjectReadResult {
+    bool ok = false;
+    std::string message; // the refusal text shown to the user, empty on success
+    WindowRect window;
+};
+
+// Reads a project into the session, whose scene must be empty. Shows refusals through
+// the session's UiServices; on failure the scene stays empty and the brush and paint
+// tables stay as they were.
+ProjectReadResult readProject(Session& session, const std::filesystem::path& path, LayerImageFiles& files);
+
+// Reads a project from bytes already in memory (the file's directory still names the
+// layer files). Used by readProject and the fuzzer; without files the layer images
+// are not loaded and the stacks hold names only.
+ProjectReadResult decodeProject(Session& session, std::span<const std::uint8_t> bytes,
+                                const std::filesystem::path& directory, LayerImageFiles* files);
+
+} // namespace daub

@@ -1,0 +1,431 @@
+#include "io/project_file.h"
+
+#include "app/session.h"
+#include "io/project_paint_block.h"
+#include "platform/byte_io.h"
+#include "tests/support/scripted_ui.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+namespace daub {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Layer images as a trivial raw format (width, height, bits per pixel, rows), so these
+// tests exercise the project's own bytes and file handling, not an image codec.
+class RawLayerFiles : public LayerImageFiles {
+public:
+    int savesBeforeFailure = -1; // fail the n-th save (0-based); -1 never
+
+    bool save(const fs::path& path, const CDIB& image) override
+    {
+        if (savesBeforeFailure == 0)
+            return false;
+        if (savesBeforeFailure > 0)
+            --savesBeforeFailure;
+        ByteWriter w;
+        w.i32le(image.width());
+        w.i32le(image.height());
+        w.i32le(image.bitsPerPixel());
+        w.bytes(image.bits(), image.byteSize());
+        test::writeFile(path, std::string(w.buffer().begin(), w.buffer().end()));
+        return true;
+    }
+    bool load(const fs::path& path, CDIB& image, bool colour) override
+    {
+        const std::string bytes = test::readFile(path);
+        ByteReader r(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        const int w = r.i32le(), h = r.i32le(), bpp = r.i32le();
+        if (r.failed() || bpp != (colour ? 24 : 8))
+            return false;
+        if (!(colour ? image.createColour(w, h) : image.createGrey(w, h)))
+            return false;
+        return r.read(image.bits(), image.byteSize());
+    }
+};
+
+// A scene of two triangles in one object, one textured material with a base and a
+// user layer in Colour and a base layer in Bump, and one untextured material.
+void buildScene(Session& session)
+{
+    Scene& s = session.scene;
+    s.objectCount = 1;
+    s.vertexCount = 4;
+    s.faceCount = 2;
+    s.materialCount = 2;
+    ASSERT_TRUE(session.allocateScene(false));
+    s.objects[0] = {4, 2, 0, 0, {}, {}, kObjectHasTexture, 0};
+    s.objects[0].setName("Box01");
+    const float xs[] = {-1, 1, 1, -1}, ys[] = {-1, -1, 1, 1};
+    for (int v = 0; v < 4; ++v) {
+        s.modelX[v] = xs[v];
+        s.modelY[v] = ys[v];
+        s.modelZ[v] = 0.25f * v;
+    }
+    const int corners[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    for (int f = 0; f < 2; ++f) {
+        for (int c = 0; c < 3; ++c) {
+            s.corner[c][f] = corners[f][c];
+            s.cornerUV[2 * c][f] = 65536 * c + f;
+            s.cornerUV[2 * c + 1][f] = -7 * c;
+            s.cornerNormal[3 * c + 2][f] = 1.0f;
+        }
+        s.faceNormalZ[f] = 1.0f;
+        s.faceFlags[f] = 0x0007;
+        s.faceSmoothing[f] = 1u << f;
+        s.faceMaterial[f] = static_cast<std::int16_t>(f + 1);
+    }
+    Material& m = s.materials[1];
+    m.setName("BRICK WALL");
+    m.diffuse = 0x00C08040;
+    m.shininess = 0x4020;
+    m.transparency = 12;
+    m.selfIllumination = 34;
+    m.shading = 3;
+    m.twoSided = 1;
+    m.mapWidth = 5; // odd width: rows are padded
+    m.mapHeight = 3;
+    m.slot(MapSlotIndex::Colour).setFileName("BRICK.JPG");
+    m.mapSlots[1].bytes[200] = 0x5A; // carried unchanged
+    m.textured = 1;
+    auto addLayer = [&](MapType type, const char* name, std::uint8_t seed) {
+        LayerStack& st = m.stack(type);
+        const int j = st.layerCount++;
+        auto image = std::make_unique<CDIB>();
+        if (type == MapType::Colour)
+            image->createColour(5, 3);
+        else
+            image->createGrey(5, 3);
+        for (std::size_t i = 0; i < image->byteSize(); ++i)
+            image->bits()[i] = static_cast<std::uint8_t>(seed + i);
+        st.images[j] = std::move(image);
+        if (j > 0) {
+            st.alphas[j] = std::make_unique<CDIB>();
+            st.alphas[j]->createGrey(5, 3);
+            st.alphas[j]->fill(static_cast<std::uint8_t>(200 + seed));
+        }
+        st.names[j] = name;
+    };
+    addLayer(MapType::Colour, "Renderer Layer (view only)", 1);
+    addLayer(MapType::Colour, "Colour Base Layer", 2);
+    addLayer(MapType::Colour, "Scratches", 3);
+    addLayer(MapType::Bump, "Renderer Layer (view only)", 4);
+    addLayer(MapType::Bump, "Bump Base Layer", 5);
+    m.currentLayer = {2, 1, 0, 0, 0};
+    s.materials[2].setName("GLASS");
+    s.view.rotation[1] = 77;
+    s.view.zoom = 1.5f;
+    s.view.modelScale = 321.0f;
+    s.acceleration = 3;
+    s.bookmarks.push_back({"Front", s.view});
+    s.bookmarks.push_back({"Close up", ViewState{}});
+    session.prefs.ambientLevel = 20000;
+    session.prefs.stillRenderLevel = 2;
+    session.prefs.mapPaths = {"/maps", "/more maps"};
+    session.prefs.bitmapNamePrefix = "car_";
+}
+
+std::vector<std::uint8_t> fileBytes(const fs::path& p)
+{
+    const std::string s = test::readFile(p);
+    return {s.begin(), s.end()};
+}
+
+void writeBytes(const fs::path& p, const std::vector<std::uint8_t>& b)
+{
+    test::writeFile(p, std::string(b.begin(), b.end()));
+}
+
+void resealTrailer(std::vector<std::uint8_t>& b)
+{
+    const ProjectChecksum c = projectChecksum(std::span(b).first(((b.size() - 8) / 4) * 4));
+    for (int i = 0; i < 4; ++i) {
+        b[b.size() - 8 + i] = static_cast<std::uint8_t>(c.sum >> (8 * i));
+        b[b.size() - 4 + i] = static_cast<std::uint8_t>(c.xorWord >> (8 * i));
+    }
+}
+
+struct ProjectFileTest : ::testing::Test {
+    test::TempDir dir;
+    test::ScriptedUi ui;
+    RawLayerFiles files;
+};
+
+TEST_F(ProjectFileTest, NewProjectGetsItsOwnDirectoryAndRoundTripsByteForByte)
+{
+    Session first(ui);
+    buildScene(first);
+    const fs::path chosen = dir / "car.dwk";
+    const ProjectWriteResult w = writeProject(first, chosen, {10, 20, 810, 620}, files);
+    ASSERT_TRUE(w.ok) << w.error;
+    EXPECT_EQ(w.projectPath, chosen / "car.dwk");
+    for (const char* name : {"M1CM0.pcx", "M1CM1.pcx", "M1CA1.pcx", "M1CM2.pcx", "M1CA2.pcx", "M1BM0.pcx", "M1BM1.pcx",
+                             "M1BA1.pcx"})
+        EXPECT_TRUE(fs::exists(chosen / name)) << name;
+    EXPECT_FALSE(fs::exists(chosen / "M1BA0.pcx"));
+    EXPECT_FALSE(fs::exists(chosen / "M2CM0.pcx")); // untextured material: no files
+
+    test::ScriptedUi ui2;
+    Session second(ui2);
+    const ProjectReadResult r = readProject(second, w.projectPath, files);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_TRUE(ui2.messages.empty());
+    EXPECT_EQ(r.window.right, 810);
+    const Scene& a = first.scene;
+    const Scene& b = second.scene;
+    EXPECT_EQ(b.objects[0].nameView(), "Box01");
+    EXPECT_EQ(b.modelZ, a.modelZ);
+    EXPECT_EQ(b.cornerUV, a.cornerUV);
+    EXPECT_EQ(b.faceMaterial, a.faceMaterial);
+    EXPECT_EQ(b.materials[1].nameView(), "BRICK WALL");
+    EXPECT_EQ(b.materials[1].slot(MapSlotIndex::Colour).fileName(), "BRICK.JPG");
+    EXPECT_EQ(b.materials[1].mapSlots[1].bytes[200], 0x5A);
+    EXPECT_EQ(b.materials[1].stack(MapType::Colour).names[2], "Scratches");
+    EXPECT_EQ(b.materials[1].currentLayer[0], 2);
+    const CDIB& layer = *b.materials[1].stack(MapType::Colour).images[2];
+    EXPECT_EQ(std::memcmp(layer.bits(), a.materials[1].stack(MapType::Colour).images[2]->bits(), layer.byteSize()), 0);
+    EXPECT_EQ(b.materials[1].stack(MapType::Bump).alphas[1]->bits()[0], 205);
+    ASSERT_EQ(b.bookmarks.size(), 2u);
+    EXPECT_EQ(b.bookmarks[1].name, "Close up");
+    EXPECT_EQ(b.view.rotation[1], 77);
+    EXPECT_EQ(b.acceleration, 3);
+    EXPECT_EQ(second.prefs.ambientLevel, 20000);
+    EXPECT_EQ(second.prefs.mapPaths, first.prefs.mapPaths);
+    EXPECT_EQ(second.prefs.bitmapNamePrefix, "car_");
+
+    // Saving what was read gives the same bytes.
+    EXPECT_EQ(encodeProject(second, r.window), fileBytes(w.projectPath));
+    const auto before = fileBytes(chosen / "M1CM2.pcx");
+    ASSERT_TRUE(writeProject(second, w.projectPath, r.window, files).ok);
+    EXPECT_EQ(fileBytes(chosen / "M1CM2.pcx"), before);
+}
+
+TEST_F(ProjectFileTest, HeaderFieldsSitAtTheirFixedOffsets)
+{
+    Session s(ui);
+    buildScene(s);
+    const auto b = encodeProject(s, {1, 2, 3, 4});
+    EXPECT_EQ(std::memcmp(b.data(), "Daubwerk Project File\n\0", 23), 0);
+    EXPECT_EQ(std::memcmp(b.data() + 32, "V01.20\n\0", 8), 0);
+    ByteReader r(b);
+    r.seek(64);
+    EXPECT_EQ(r.i32le(), 1); // objects
+    EXPECT_EQ(r.i32le(), 4); // vertices
+    EXPECT_EQ(r.i32le(), 2); // faces
+    EXPECT_EQ(r.i32le(), 2); // materials
+    r.seek(121);
+    EXPECT_EQ(r.u8(), 3);    // acceleration
+    EXPECT_EQ(r.i32le(), 2); // bookmarks at 122
+    r.seek(148);
+    EXPECT_EQ(r.u32le(), 4u); // first object record: vertex count
+    // Object records are 36 bytes; the material records follow, 1635 bytes each.
+    EXPECT_EQ(std::memcmp(b.data() + 148 + 36, "Default", 8), 0);
+    EXPECT_EQ(std::memcmp(b.data() + 148 + 36 + 1635, "BRICK WALL", 11), 0);
+}
+
+TEST_F(ProjectFileTest, DamagedFilesAreRefusedWithTheirMessages)
+{
+    Session s(ui);
+    buildScene(s);
+    const ProjectWriteResult w = writeProject(s, dir / "p.dwk", {}, files);
+    ASSERT_TRUE(w.ok);
+    const auto good = fileBytes(w.projectPath);
+
+    struct Case {
+        const char* fault;
+        std::function<void(std::vector<std::uint8_t>&)> damage;
+        std::string message;
+    };
+    auto setI32 = [](std::vector<std::uint8_t>& b, std::size_t at, std::int32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
+    };
+    auto resealHeader = [](std::vector<std::uint8_t>& b) {
+        const ProjectChecksum c = projectChecksum(std::span(b).first(140));
+        for (int i = 0; i < 4; ++i) {
+            b[140 + i] = static_cast<std::uint8_t>(c.sum >> (8 * i));
+            b[144 + i] = static_cast<std::uint8_t>(c.xorWord >> (8 * i));
+        }
+    };
+    const std::vector<Case> cases = {
+        {"last byte changed", [](auto& b) { b.back() ^= 0x01; }, "Bad Project file (5).  Cannot load"},
+        {"trailer sum changed", [](auto& b) { b[b.size() - 8] ^= 0x01; }, "Bad Project file (4).  Cannot load"},
+        {"magic changed, trailer recomputed",
+         [](auto& b) { b[0] = 'X'; resealTrailer(b); }, "Bad Project file. (1)  Cannot load"},
+        {"header changed, trailer recomputed",
+         [&](auto& b) { setI32(b, 48, 99); resealTrailer(b); }, "Bad Project file. (2)  Cannot load"},
+        {"newer version",
+         [&](auto& b) { std::memcpy(b.data() + 32, "V01.30\n", 7); resealHeader(b); resealTrailer(b); },
+         "DWK file is version V01.30\n\nThis version of Daubwerk can only read files up to version V01.20"},
+        {"face count the file cannot hold",
+         [&](auto& b) { setI32(b, 72, 50000000); resealHeader(b); resealTrailer(b); },
+         "Bad Project file. (6)  Cannot load"},
+        {"negative vertex count",
+         [&](auto& b) { setI32(b, 68, -4); resealHeader(b); resealTrailer(b); }, "Bad Project file. (6)  Cannot load"},
+        {"corner index beyond the vertex list",
+         [&](auto& b) {
+             // corner a of face 0 sits after UVs (6*F*4), vertices (3*V*4) and face normals (3*F*4)
+             const std::size_t at = 148 + 36 + 3 * 1635 + 6 * 2 * 4 + 3 * 4 * 4 + 3 * 2 * 4;
+             setI32(b, at, 4);
+             resealTrailer(b);
+         },
+         "Bad Project file. (7)  Cannot load"},
+        {"shorter than a header", [](auto& b) { b.resize(150); resealTrailer(b); }, "Bad Project file. (1)  Cannot load"},
+        {"truncated after the header", [](auto& b) { b.resize(400); resealTrailer(b); }, "Bad Project file. (6)  Cannot load"},
+        {"empty file", [](auto& b) { b.clear(); }, "Bad Project file (4).  Cannot load"},
+    };
+    for (const Case& c : cases) {
+        auto bytes = good;
+        c.damage(bytes);
+        writeBytes(w.projectPath, bytes);
+        test::ScriptedUi ui2;
+        Session reader(ui2);
+        const std::string brushName = reader.brushes.currentBrush().name;
+        const ProjectReadResult r = readProject(reader, w.projectPath, files);
+        EXPECT_FALSE(r.ok) << c.fault;
+        ASSERT_EQ(ui2.messages.size(), 1u) << c.fault;
+        EXPECT_EQ(ui2.messages[0].text, c.message) << c.fault;
+        EXPECT_TRUE(reader.scene.empty()) << c.fault;
+        EXPECT_EQ(reader.brushes.currentBrush().name, brushName) << c.fault;
+    }
+}
+
+TEST_F(ProjectFileTest, FailedSaveLeavesThePreviousProjectAsItWas)
+{
+    Session s(ui);
+    buildScene(s);
+    const ProjectWriteResult first = writeProject(s, dir / "p.dwk", {}, files);
+    ASSERT_TRUE(first.ok);
+    const fs::path folder = first.projectPath.parent_path();
+    const auto project = fileBytes(first.projectPath);
+    const auto layer = fileBytes(folder / "M1CM2.pcx");
+
+    s.scene.materials[1].stack(MapType::Colour).images[2]->fill(0xEE);
+    s.scene.view.zoom = 9.0f;
+    files.savesBeforeFailure = 4; // the disk fills up halfway through the layers
+    const ProjectWriteResult second = writeProject(s, first.projectPath, {}, files);
+    EXPECT_FALSE(second.ok);
+    EXPECT_EQ(second.error, "Error saving p.dwk");
+    EXPECT_EQ(fileBytes(first.projectPath), project);
+    EXPECT_EQ(fileBytes(folder / "M1CM2.pcx"), layer);
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().string().find(".saving-"), std::string::npos) << entry.path();
+}
+
+TEST_F(ProjectFileTest, SavingFewerLayersRemovesStaleLayerFiles)
+{
+    Session s(ui);
+    buildScene(s);
+    const ProjectWriteResult first = writeProject(s, dir / "p.dwk", {}, files);
+    ASSERT_TRUE(first.ok);
+    const fs::path folder = first.projectPath.parent_path();
+    test::writeFile(folder / "M1CM7.tif", "old");
+    LayerStack& st = s.scene.materials[1].stack(MapType::Colour);
+    st.layerCount = 2;
+    st.images[2].reset();
+    st.alphas[2].reset();
+    ASSERT_TRUE(writeProject(s, first.projectPath, {}, files).ok);
+    EXPECT_FALSE(fs::exists(folder / "M1CM2.pcx"));
+    EXPECT_FALSE(fs::exists(folder / "M1CA2.pcx"));
+    EXPECT_FALSE(fs::exists(folder / "M1CM7.tif"));
+    EXPECT_TRUE(fs::exists(folder / "M1CM1.pcx"));
+}
+
+TEST_F(ProjectFileTest, OldVersionsReadTifNamesAndShortMapSlots)
+{
+    // A V01.00 file: 96-byte map slots and ".tif" layer names. Built by rewriting a
+    // current file's material records and version.
+    Session s(ui);
+    buildScene(s);
+    auto b = encodeProject(s, {});
+    std::memcpy(b.data() + 32, "V01.00\n", 7);
+    std::vector<std::uint8_t> old(b.begin(), b.begin() + 148 + 36);
+    for (int m = 0; m < 3; ++m) {
+        const std::size_t at = 148 + 36 + static_cast<std::size_t>(m) * 1635;
+        old.insert(old.end(), b.begin() + at, b.begin() + at + 39); // up to the slots
+        for (int slot = 0; slot < 6; ++slot) {
+            const auto* p = b.data() + at + 39 + slot * 264;
+            old.insert(old.end(), p, p + 96);
+        }
+        old.insert(old.end(), b.begin() + at + 39 + 6 * 264, b.begin() + at + 1635);
+    }
+    old.insert(old.end(), b.begin() + 148 + 36 + 3 * 1635, b.end());
+    const ProjectChecksum h = projectChecksum(std::span(old).first(140));
+    for (int i = 0; i < 4; ++i) {
+        old[140 + i] = static_cast<std::uint8_t>(h.sum >> (8 * i));
+        old[144 + i] = static_cast<std::uint8_t>(h.xorWord >> (8 * i));
+    }
+    resealTrailer(old);
+    writeBytes(dir / "old.dwk", old);
+    const fs::path folder = dir.path();
+    for (const auto& [name, colour, alpha] : std::vector<std::tuple<std::string, MapType, bool>>{
+             {"M1CM0.tif", MapType::Colour, false}, {"M1CM1.tif", MapType::Colour, false},
+             {"M1CA1.tif", MapType::Colour, true}, {"M1CM2.tif", MapType::Colour, false},
+             {"M1CA2.tif", MapType::Colour, true}, {"M1BM0.tif", MapType::Bump, false},
+             {"M1BM1.tif", MapType::Bump, false}, {"M1BA1.tif", MapType::Bump, true}}) {
+        CDIB img;
+        if (colour == MapType::Colour && !alpha)
+            img.createColour(5, 3);
+        else
+            img.createGrey(5, 3);
+        img.fill(alpha ? 99 : 42);
+        ASSERT_TRUE(files.save(folder / name, img));
+    }
+    test::ScriptedUi ui2;
+    Session reader(ui2);
+    const ProjectReadResult r = readProject(reader, dir / "old.dwk", files);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_TRUE(ui2.messages.empty());
+    EXPECT_EQ(reader.scene.materials[1].slot(MapSlotIndex::Colour).fileName(), "BRICK.JPG");
+    EXPECT_EQ(reader.scene.materials[1].stack(MapType::Colour).images[2]->bits()[0], 42);
+    EXPECT_EQ(reader.scene.materials[1].stack(MapType::Bump).alphas[1]->bits()[0], 99);
+}
+
+TEST_F(ProjectFileTest, MissingOrMisSizedLayerFileBecomesABlankLayerWithAMessage)
+{
+    Session s(ui);
+    buildScene(s);
+    const ProjectWriteResult w = writeProject(s, dir / "p.dwk", {}, files);
+    ASSERT_TRUE(w.ok);
+    const fs::path folder = w.projectPath.parent_path();
+    fs::remove(folder / "M1CM2.pcx");
+    CDIB wrong;
+    wrong.createGrey(9, 9);
+    files.save(folder / "M1BM1.pcx", wrong);
+
+    test::ScriptedUi ui2;
+    Session reader(ui2);
+    ASSERT_TRUE(readProject(reader, w.projectPath, files).ok);
+    EXPECT_EQ(ui2.messageTexts(), (std::vector<std::string>{
+                                      "M1CM2.pcx  -  file load error.\nPossibly corrupt or missing file.",
+                                      "M1BM1.pcx  -  file load error.\nPossibly corrupt or missing file."}));
+    const CDIB& blank = *reader.scene.materials[1].stack(MapType::Bump).images[1];
+    EXPECT_EQ(blank.width(), 5);
+    EXPECT_EQ(blank.height(), 3);
+}
+
+TEST(CountedString, LengthFormsAndTruncation)
+{
+    for (std::size_t n : {std::size_t{0}, std::size_t{254}, std::size_t{255}, std::size_t{65533}, std::size_t{65534}}) {
+        ByteWriter w;
+        writeCountedString(w, std::string(n, 'x'));
+        const std::size_t prefix = n < 255 ? 1 : n < 0xFFFE ? 3 : 7;
+        EXPECT_EQ(w.size(), prefix + n) << n;
+        ByteReader r(w.buffer());
+        std::string back;
+        ASSERT_TRUE(readCountedString(r, back));
+        EXPECT_EQ(back.size(), n);
+    }
+    const std::uint8_t lying[] = {0xFF, 0x10, 0x00, 'a'};
+    ByteReader r(lying);
+    std::string s;
+    EXPECT_FALSE(readCountedString(r, s));
+}
+
+} // namespace
+} // namespace daub
