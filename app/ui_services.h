@@ -8,6 +8,10 @@
 // each gets a non-interactive default in the base class so that adding one does
 // not break the other implementations.
 
+#include "app/map_types.h"
+
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +28,40 @@ struct FileDialogRequest {
     std::string filter;       // Windows-style "Name (*.a;*.b)|*.a;*.b||" filter text
     std::string initialPath;  // directory or file
     std::string defaultExtension;
+};
+
+// How a map is drawn into a texture of another size.
+enum class FitMode : std::uint8_t { Scale = 0, Tile = 1, Decal = 2 };
+
+// The "Bitmap Texture" dialog: a material without maps.
+struct BitmapTextureRequest {
+    std::string materialName;
+    int width = 512;  // offered size
+    int height = 512;
+};
+struct BitmapTextureChoice {
+    bool generateFromDiffuse = true; // false: "Use the diffuse colour for rendering"
+    int width = 512;
+    int height = 512;
+};
+
+// The "Texturemap Size" dialog: a material whose maps differ in size.
+struct TexturemapSizeRequest {
+    std::string materialName;
+    struct Map {
+        bool inUse = false;
+        std::string fileName;
+        int width = 0;
+        int height = 0;
+    };
+    std::array<Map, kMapTypeCount> maps; // by MapType
+    int width = 0;                       // offered: the largest width and height in use
+    int height = 0;
+};
+struct TexturemapSizeChoice {
+    int width = 0;
+    int height = 0;
+    std::array<FitMode, kMapTypeCount> fit{};
 };
 
 class UiServices {
@@ -51,6 +89,16 @@ public:
         (void)title;
         (void)prompt;
         return std::string(initial);
+    }
+
+    // The set-up dialogs of a newly imported material. Empty optional: Cancel.
+    virtual std::optional<BitmapTextureChoice> askBitmapTexture(const BitmapTextureRequest& request)
+    {
+        return BitmapTextureChoice{true, request.width, request.height};
+    }
+    virtual std::optional<TexturemapSizeChoice> askTexturemapSize(const TexturemapSizeRequest& request)
+    {
+        return TexturemapSizeChoice{request.width, request.height, {}};
     }
 
     // Progress of a long operation; value runs from 0 to maximum.

@@ -59,6 +59,26 @@ std::optional<std::string> ScriptedUi::askText(std::string_view title, std::stri
     return next(texts);
 }
 
+std::optional<BitmapTextureChoice> ScriptedUi::askBitmapTexture(const BitmapTextureRequest& request)
+{
+    bitmapTextureRequests.push_back(request);
+    if (bitmapTextureAnswers.empty())
+        return UiServices::askBitmapTexture(request);
+    auto a = bitmapTextureAnswers.front();
+    bitmapTextureAnswers.pop_front();
+    return a;
+}
+
+std::optional<TexturemapSizeChoice> ScriptedUi::askTexturemapSize(const TexturemapSizeRequest& request)
+{
+    texturemapSizeRequests.push_back(request);
+    if (texturemapSizeAnswers.empty())
+        return UiServices::askTexturemapSize(request);
+    auto a = texturemapSizeAnswers.front();
+    texturemapSizeAnswers.pop_front();
+    return a;
+}
+
 void ScriptedUi::progressBegin(std::string_view title, int) { progressTitles.emplace_back(title); }
 void ScriptedUi::progressStep(int value) { progressValues.push_back(value); }
 void ScriptedUi::progressEnd() {}

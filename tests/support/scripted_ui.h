@@ -29,6 +29,8 @@ public:
     std::optional<std::string> chooseDirectory(std::string_view title, std::string_view start) override;
     std::optional<std::string> askText(std::string_view title, std::string_view prompt,
                                        std::string_view initial) override;
+    std::optional<BitmapTextureChoice> askBitmapTexture(const BitmapTextureRequest& request) override;
+    std::optional<TexturemapSizeChoice> askTexturemapSize(const TexturemapSizeRequest& request) override;
     void progressBegin(std::string_view title, int maximum) override;
     void progressStep(int value) override;
     void progressEnd() override;
@@ -41,12 +43,17 @@ public:
     std::vector<std::string> textPrompts;
     std::vector<std::string> progressTitles;
     std::vector<int> progressValues;
+    std::vector<BitmapTextureRequest> bitmapTextureRequests;
+    std::vector<TexturemapSizeRequest> texturemapSizeRequests;
     int terminations = 0;
     int lastTerminationStatus = -1;
 
     std::deque<MessageAnswer> answers;
     std::deque<std::optional<std::string>> files;     // open, save and directory dialogs
     std::deque<std::optional<std::string>> texts;     // askText
+    // Set-up dialog answers; an empty queue accepts what is offered.
+    std::deque<std::optional<BitmapTextureChoice>> bitmapTextureAnswers;
+    std::deque<std::optional<TexturemapSizeChoice>> texturemapSizeAnswers;
 
     // Texts of all messages, in order.
     std::vector<std::string> messageTexts() const;
