@@ -59,6 +59,8 @@ public:
     // are then skipped so the data files are not overwritten with defaults.
     bool dataFileFailed = false;
     std::string documentPath;
+    // Directory of the last map saved by "Save all render maps", where the next one starts.
+    std::string renderMapDirectory;
 
 private:
     UiServices& m_ui;
