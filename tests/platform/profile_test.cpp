@@ -19,6 +19,9 @@ struct ReadCase {
     std::optional<std::string> value; // nullopt: the key reads as missing
 };
 
+// Names the row in test output instead of dumping its bytes.
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.fault; }
+
 class ProfileRead : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ProfileRead, ReadsAsTheWindowsFunctionsWould)
