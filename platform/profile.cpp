@@ -194,6 +194,12 @@ bool Profile::writeString(std::string_view section, std::string_view key, std::s
     for (char& c : v)
         if (c == '\r' || c == '\n' || c == '\0')
             c = ' ';
+    // Reading trims values and drops one pair of enclosing quotes; a value that
+    // would lose something that way is stored quoted, so it reads back as written.
+    const bool blankEnds = !v.empty() && (isBlank(v.front()) || isBlank(v.back()));
+    const bool quoted = v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front();
+    if (blankEnds || quoted)
+        v = '"' + v + '"';
     return m_impl->ini.SetValue(s.c_str(), k.c_str(), v.c_str(), nullptr, true) >= 0;
 }
 

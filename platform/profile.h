@@ -57,7 +57,9 @@ public:
 
     // Writes replace the value (creating section and key as needed). Refused (false)
     // for an empty name or a name holding a line break, '=' or brackets, which the
-    // file could not represent. Line breaks inside a value become spaces.
+    // file could not represent. Line breaks inside a value become spaces. A value
+    // with blanks at its ends or enclosed in quotes is stored in an extra pair of
+    // quotes, so that it reads back unchanged.
     bool writeString(std::string_view section, std::string_view key, std::string_view value);
     bool writeInt(std::string_view section, std::string_view key, std::int32_t value);
 

@@ -122,6 +122,17 @@ TEST(Profile, RefusesNamesTheFileCannotHoldAndFlattensLineBreaks)
     EXPECT_FALSE(reread.hasKey("Injected", "x"));
 }
 
+TEST(Profile, WrittenValuesReadBackUnchanged)
+{
+    for (const char* value : {"plain", "  padded  ", "\"quoted\"", "'single'", "\"\"\"\"", "a \"middle\" b", "\""}) {
+        Profile p;
+        ASSERT_TRUE(p.writeString("S", "K", value));
+        Profile reread;
+        reread.loadText(p.text());
+        EXPECT_EQ(reread.getString("S", "K", "<missing>"), value);
+    }
+}
+
 TEST(Profile, GarbageLoadsWithoutCrashingAndSavesClean)
 {
     std::string garbage;
