@@ -127,9 +127,13 @@ void Application::exitProgram()
         m_markerHeld = false;
     }
     if (!m_session.dataFileFailed) {
-        platform::Profile profile = loadProfile();
-        writePreferences(m_session.prefs, profile);
-        saveProfile(profile);
+        // A profile that exists but cannot be read is left alone rather than
+        // replaced by one holding only our keys.
+        platform::Profile profile;
+        if (profile.load(m_paths.profile()) != platform::Profile::LoadResult::Unreadable) {
+            writePreferences(m_session.prefs, profile);
+            saveProfile(profile);
+        }
         saveBrushFile(m_session.prefs.brushFilePath, m_session.brushes);
         savePaintFile(m_session.prefs.paintFilePath, m_session.paints);
     }

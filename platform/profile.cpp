@@ -6,12 +6,12 @@
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +22,7 @@ namespace daub::platform {
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::size_t kMaxProfileBytes = 16 << 20;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -110,9 +111,16 @@ Profile::LoadResult Profile::load(const std::filesystem::path& path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return LoadResult::Unreadable;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A profile is a few kilobytes; a huge file is read only this far (the
+    // lines that parse within it are kept, like those of a half-written file).
+    const auto fileSize = std::filesystem::file_size(path, ec);
+    if (ec)
+        return LoadResult::Unreadable;
+    std::string bytes(static_cast<std::size_t>(std::min<std::uintmax_t>(fileSize, kMaxProfileBytes)), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (in.bad())
         return LoadResult::Unreadable;
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
     loadText(bytes);
     return LoadResult::Loaded;
 }
