@@ -146,16 +146,25 @@ bool Profile::hasKey(std::string_view section, std::string_view key) const
     return m_impl->ini.GetValue(s.c_str(), k.c_str(), nullptr) != nullptr;
 }
 
+namespace {
+
+// What a read returns for a stored value: without one pair of enclosing quotes (as
+// on Windows) and cut to the longest value a read returns.
+std::string_view readableValue(std::string_view value)
+{
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return value.substr(0, Profile::kMaxValueLength);
+}
+
+} // namespace
+
 std::string Profile::getString(std::string_view section, std::string_view key, std::string_view fallback) const
 {
     const std::string s = trimmed(section);
     const std::string k = trimmed(key);
     const char* raw = m_impl->ini.GetValue(s.c_str(), k.c_str(), nullptr);
-    std::string_view value = raw ? std::string_view(raw) : fallback;
-    // Values lose one pair of enclosing quotes, as on Windows.
-    if (raw && value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-        value = value.substr(1, value.size() - 2);
-    return std::string(value.substr(0, kMaxValueLength));
+    return std::string(raw ? readableValue(raw) : fallback.substr(0, kMaxValueLength));
 }
 
 std::int32_t parseProfileInt(std::string_view text)
@@ -187,9 +196,12 @@ std::int32_t Profile::getInt(std::string_view section, std::string_view key, std
     const std::string s = trimmed(section);
     const std::string k = trimmed(key);
     const char* raw = m_impl->ini.GetValue(s.c_str(), k.c_str(), nullptr);
-    if (!raw || !*raw)
+    if (!raw)
         return fallback;
-    return parseProfileInt(raw);
+    const std::string_view value = readableValue(raw);
+    if (value.empty())
+        return fallback;
+    return parseProfileInt(value);
 }
 
 bool Profile::writeString(std::string_view section, std::string_view key, std::string_view value)

@@ -71,6 +71,7 @@ TEST(Profile, IntegersFollowTheWindowsRules)
         {"abc", 0},          {"-", 0},           {"0x10", 0}, // no hexadecimal
         {"99999999999", INT32_MAX},              {"-99999999999", INT32_MIN},
         {"2147483647", INT32_MAX},               {"-2147483648", INT32_MIN},
+        {"\"42\"", 42}, // read through the string rules, quotes dropped
     };
     for (const Row& r : rows) {
         Profile p;
