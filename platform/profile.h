@@ -50,10 +50,10 @@ public:
 
     // Integer reading as the Windows function does it, on the value getString would
     // return: a missing key or an empty value gives the default; otherwise leading
-    // blanks, an optional sign and the
-    // decimal digits that follow decide the value, and a value without digits
-    // ("abc", "-") is 0. Unlike Windows, digits beyond the 32-bit range saturate
-    // at INT32_MIN / INT32_MAX instead of wrapping into an arbitrary number.
+    // blanks, an optional sign and the decimal digits that follow decide the value,
+    // and a value without digits ("abc", "-") is 0. Unlike Windows, digits beyond
+    // the 32-bit range saturate at INT32_MIN / INT32_MAX instead of wrapping into
+    // an arbitrary number.
     std::int32_t getInt(std::string_view section, std::string_view key, std::int32_t fallback) const;
 
     // Writes replace the value (creating section and key as needed). Refused (false)
