@@ -1,6 +1,6 @@
 #pragma once
 // Profile: an INI file read and written with the semantics of the Windows private
-// profile functions, so profiles written by the original platform (CRLF line ends,
+// profile functions, so profiles written on Windows (CRLF line ends,
 // any letter case) read the same here.
 //
 //  - Section and key names compare case-insensitively; surrounding spaces of names

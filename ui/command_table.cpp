@@ -115,7 +115,7 @@ constexpr MenuEntry kMenuBar[] = {
     {R::End, None, {}},
 };
 
-// Plain letters act without modifiers, as in the original key table.
+// Plain letters act without modifiers.
 constexpr Accelerator kAccelerators[] = {
     {"B", ToolBrush},
     {"F", ToolFill},
