@@ -93,6 +93,25 @@ TEST(LinkRuntimeDirectory, IsPrivateAndRefusedWhenNot)
     std::filesystem::create_directory_symlink(elsewhere.path(), *dir);
     EXPECT_FALSE(linkRuntimeDirectory().has_value());
 
+    // Without XDG_RUNTIME_DIR: a directory named with the uid in the temp directory,
+    // refused when someone else made it first.
+    unsetenv("XDG_RUNTIME_DIR");
+    test::TempDir temp;
+    const char* savedTmp = std::getenv("TMPDIR");
+    const std::string savedTmpValue = savedTmp ? savedTmp : "";
+    setenv("TMPDIR", temp.path().c_str(), 1);
+    const auto fallback = linkRuntimeDirectory();
+    ASSERT_TRUE(fallback.has_value());
+    EXPECT_EQ(*fallback, temp / ("daubwerk-link-" + std::to_string(getuid())));
+    if (getuid() == 0) {
+        ASSERT_EQ(chown(fallback->c_str(), 4321, 4321), 0);
+        EXPECT_FALSE(linkRuntimeDirectory().has_value()) << "a directory of another user is not used";
+    }
+
+    if (savedTmp)
+        setenv("TMPDIR", savedTmpValue.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
     if (saved)
         setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
     else
