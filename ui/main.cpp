@@ -1,18 +1,48 @@
 #include "app/session.h"
+#include "app/startup.h"
 #include "ui/main_frame.h"
 #include "ui/qt_ui_services.h"
+#include "ui/signal_bridge.h"
 
 #include <QApplication>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Daubwerk"));
 
+    // QApplication has taken its own options out of argv by now.
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
+
     daub::ui::QtUiServices uiServices;
     daub::Session session(uiServices);
-    daub::ui::CMainFrame frame(session);
+    daub::Application application(session, daub::defaultProgramPaths());
+    application.startUp(daub::parseCommandLine(args));
+
+    daub::ui::CMainFrame frame(session, &application);
     uiServices.setParent(&frame);
+    uiServices.setStatusBar(frame.statusBar());
     frame.show();
-    return QApplication::exec();
+
+    // SIGTERM and SIGINT leave the event loop like Exit does, so the exit sequence
+    // below still runs. Installed before the marker is added, so no signal can
+    // leave a marker behind.
+    daub::ui::SignalBridge signalBridge;
+    QObject::connect(&signalBridge, &daub::ui::SignalBridge::terminationRequested, &app,
+                     [] { QCoreApplication::quit(); });
+    const bool showTip = application.finishStartUp();
+
+    if (showTip)
+        QTimer::singleShot(0, &frame, &daub::ui::CMainFrame::showTipOfTheDay);
+
+    const int status = QApplication::exec();
+    application.exitProgram();
+    return status;
 }

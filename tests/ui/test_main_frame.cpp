@@ -1,14 +1,88 @@
 #include "app/session.h"
 #include "tests/support/scripted_ui.h"
+#include "tests/support/temp_dir.h"
+#include "ui/daubwerk_view.h"
 #include "ui/main_frame.h"
+#include "ui/signal_bridge.h"
 
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+// The menu bar as it must read, written out independently of the command table:
+// one line per entry, submenus indented, separators as "-".
+const QStringList kExpectedMenus = {
+    "&File",
+    "  &Open...\tCtrl + O", "  &Save\tCtrl + S", "  Save &As...", "  -", "  Save all &Maps", "  -",
+    "  &Print\tCtrl + P", "  -", "  Recent File", "  -",
+    "  &Preferences",
+    "    &Render Level...", "    &Map Paths...", "    &Pointer Shape", "    Pressure &Sensitivity",
+    "    &Beep On Warn", "    Space&Ware Prefs", "    &Undo Prefs",
+    "  -", "  E&xit",
+    "&Edit",
+    "  &Undo\tCtrl + Z", "  Undo &Single\tCtrl + Alt + Z", "  &Redo\tCtrl + A", "  -",
+    "  Cu&t\tCtrl + X", "  &Copy\tCtrl + C", "  &Paste\tCtrl + V", "  &Drop Floater\tCtrl + D", "  C&lear",
+    "&View",
+    "  &Toolbars", "    &File Toolbar", "    &Position Toolbar", "    &Control Panel",
+    "  &Status Bar", "  -", "  &Info Window", "  &Colour Picker", "  Ignore &Warning\ti",
+    "&Tools",
+    "  Position &Object",
+    "    &Pan\tP", "    &Rotate\tR", "    &Zoom Dynamic\tZ", "    Zoom &Window\tW", "    Zoom &Extents\talt+Z",
+    "  &Lighting", "    &Lock Light To Viewport", "    Light To &Front", "    &Move Lights",
+    "  &Utilities", "    &Bookmarks Window", "    &Layers Window", "    L&ights Window", "    &Objects Window",
+    "  Painting &Tools",
+    "    &Brush Tool", "    &Fill Tool", "    &Line/Polygon Tool", "    Texture &Paint Tool", "    &Text Tool",
+    "    &Sampler Tool", "    &Eraser Tool", "    S&election Tool",
+    "  -", "  &3D Out!", "  -",
+    "  &Brushes",
+    "    &Brush Settings\tCtrl + Shift+B", "    -",
+    "    &Load Brush File", "    &Save Brush File", "    &Merge Brush File",
+    "  &Paints",
+    "    &Paint Settings\tCtrl + Shift+P", "    -",
+    "    &Load Paint File", "    &Save Paint File", "    &Merge Paint File", "    -", "    &Randomize\tShift+ RClick",
+    "&Help",
+    "  &Help Topics", "  What's This&?", "  -", "  &About daubwerk...", "  &Tip Of The Day", "  Painting &Wizard",
+};
+
+// In menu order.
+const QStringList kEnabledNow = {"&Map Paths...", "&Beep On Warn", "E&xit", "&Tip Of The Day"};
+
+void walk(const QList<QAction*>& actions, const QString& indent, QStringList& lines, QStringList& enabled)
+{
+    for (QAction* action : actions) {
+        if (action->isSeparator()) {
+            lines << indent + "-";
+            continue;
+        }
+        lines << indent + action->text();
+        if (QMenu* menu = action->menu()) {
+            walk(menu->actions(), indent + "  ", lines, enabled);
+        } else if (action->isEnabled()) {
+            enabled << action->text();
+        }
+    }
+}
+
+} // namespace
 
 class MainFrameTest : public QObject {
     Q_OBJECT
 private slots:
-    void showsReadyAndQuits()
+    void init()
+    {
+        qputenv("DAUBWERK_HOME", home.path().c_str());
+        qputenv("XDG_RUNTIME_DIR", runtime.path().c_str());
+    }
+
+    void menusStatusAndBackdrop()
     {
         daub::test::ScriptedUi ui;
         daub::Session session(ui);
@@ -16,8 +90,103 @@ private slots:
         frame.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("Ready"));
+
+        QStringList lines, enabled;
+        walk(frame.menuBar()->actions(), QString(), lines, enabled);
+        QCOMPARE(lines, kExpectedMenus);
+        QCOMPARE(enabled, kEnabledNow);
+
+        // The view shows the backdrop grey until a scene is drawn.
+        const QImage shot = frame.view()->grab().toImage();
+        QCOMPARE(shot.pixelColor(shot.width() / 2, shot.height() / 2), QColor(144, 144, 144));
         frame.close();
     }
+
+    void acceleratorsAreBoundButDisabledUntilBuilt()
+    {
+        daub::test::ScriptedUi ui;
+        daub::Session session(ui);
+        daub::ui::CMainFrame frame(session);
+        struct Row {
+            const char* keys;
+            daub::ui::CommandId id;
+        };
+        using enum daub::ui::CommandId;
+        const Row rows[] = {{"Ctrl+O", FileOpen},      {"Alt+Backspace", EditUndo}, {"Shift+Ins", EditPaste},
+                            {"B", ToolBrush},          {"Alt+Z", PositionZoomExtents}, {"Ctrl+Left", RotateCtrlLeft},
+                            {"Shift+F6", PreviousPane}, {"Ctrl+Shift+P", PaintSettings}};
+        for (const Row& r : rows) {
+            const QKeySequence keys(QString::fromLatin1(r.keys), QKeySequence::PortableText);
+            bool bound = false;
+            for (QAction* action : frame.actions(r.id))
+                bound = bound || action->shortcut() == keys;
+            QVERIFY2(bound, r.keys);
+            for (QAction* action : frame.actions(r.id))
+                QVERIFY2(!action->isEnabled(), r.keys);
+        }
+        // Menu items carry no shortcut of their own: their "\t" text shows it.
+        for (QAction* action : frame.actions(FileOpen))
+            if (!action->text().isEmpty())
+                QVERIFY(action->shortcut().isEmpty());
+    }
+
+    void beepOnWarnIsACheckItem()
+    {
+        daub::test::ScriptedUi ui;
+        daub::Session session(ui);
+        daub::ui::CMainFrame frame(session);
+        QAction* beep = frame.actions(daub::ui::CommandId::PrefBeepOnWarn).front();
+        QVERIFY(beep->isCheckable());
+        QVERIFY(beep->isChecked());
+        beep->trigger();
+        QCOMPARE(session.prefs.beepOnWarning, 0);
+        QCOMPARE(session.scene.beepOnWarning, 0);
+        QVERIFY(!beep->isChecked());
+    }
+
+    void terminationSignalReachesTheEventLoop()
+    {
+        daub::ui::SignalBridge bridge;
+        QVERIFY(bridge.installed());
+        QSignalSpy spy(&bridge, &daub::ui::SignalBridge::terminationRequested);
+        ::raise(SIGTERM);
+        QVERIFY(spy.wait(2000));
+        QCOMPARE(spy.first().first().toInt(), SIGTERM);
+    }
+
+    // The real program: SIGTERM ends it through the exit sequence, which writes the
+    // profile and deletes the running marker.
+    void sigtermRunsTheExitSequence()
+    {
+        const QString program = QCoreApplication::applicationDirPath() + "/../bin/daubwerk";
+        if (!QFileInfo::exists(program))
+            QSKIP("daubwerk not built");
+        daub::test::TempDir programHome, programRuntime;
+        daub::test::writeFile(programHome / "Brushes.Dat", "b");
+        daub::test::writeFile(programHome / "Paints.Dat", "p");
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DAUBWERK_HOME", QString::fromStdString(programHome.path().string()));
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(programRuntime.path().string()));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(env);
+        process.start(program, {"--no-tip", "/models/remembered.dwk"});
+        QVERIFY(process.waitForStarted());
+        const auto marker = programRuntime / "daubwerk-link" / "DaubLink:Running";
+        QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(marker), 10000);
+
+        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY(!std::filesystem::exists(marker));
+        const std::string profile = daub::test::readFile(programHome / "daubwerk.ini");
+        QVERIFY(profile.find("[General Preferences]") != std::string::npos);
+        QVERIFY(profile.find("MapPathCount=0") != std::string::npos);
+    }
+
+private:
+    daub::test::TempDir home, runtime;
 };
 
 QTEST_MAIN(MainFrameTest)

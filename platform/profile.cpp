@@ -1,0 +1,267 @@
+#include "platform/profile.h"
+
+// Debian's header keeps the template bodies behind SI_IMPLEMENTATION (its shared
+// library is built with another string converter); this file is the only user, so it
+// instantiates them here and links no library.
+#define SI_IMPLEMENTATION
+#include <SimpleIni.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace daub::platform {
+
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::size_t kMaxProfileBytes = 16 << 20;
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string trimmed(std::string_view s)
+{
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
+    return std::string(s);
+}
+
+bool hasControlCharacter(std::string_view s)
+{
+    for (const char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\t') || u == 0x7F)
+            return true;
+    }
+    return false;
+}
+
+bool isWritableName(std::string_view name)
+{
+    if (trimmed(name).empty() || hasControlCharacter(name))
+        return false;
+    return name.find_first_of("=[]") == std::string_view::npos;
+}
+
+} // namespace
+
+struct Profile::Impl {
+    // Case-insensitive names; multi-key so that a duplicated key reads as its first
+    // occurrence, as the Windows functions do, while writes replace every copy.
+    CSimpleIniA ini{false, true, false};
+
+    Impl() { ini.SetSpaces(false); }
+
+    // Entries whose names or values hold control characters come from garbage, not
+    // from any editor or from us; dropping them keeps the next save clean.
+    void dropGarbageEntries()
+    {
+        CSimpleIniA::TNamesDepend sections;
+        ini.GetAllSections(sections);
+        std::vector<std::string> badSections;
+        for (const auto& section : sections) {
+            if (hasControlCharacter(section.pItem)) {
+                badSections.emplace_back(section.pItem);
+                continue;
+            }
+            CSimpleIniA::TNamesDepend keys;
+            ini.GetAllKeys(section.pItem, keys);
+            for (const auto& key : keys) {
+                if (hasControlCharacter(key.pItem)) {
+                    const std::string keyName = key.pItem;
+                    ini.Delete(section.pItem, keyName.c_str());
+                    continue;
+                }
+                CSimpleIniA::TNamesDepend values;
+                ini.GetAllValues(section.pItem, key.pItem, values);
+                std::vector<std::string> badValues;
+                for (const auto& value : values)
+                    if (hasControlCharacter(value.pItem))
+                        badValues.emplace_back(value.pItem);
+                const std::string keyName = key.pItem;
+                for (const auto& value : badValues)
+                    ini.DeleteValue(section.pItem, keyName.c_str(), value.c_str());
+            }
+        }
+        for (const auto& name : badSections)
+            ini.Delete(name.c_str(), nullptr);
+    }
+};
+
+Profile::Profile() : m_impl(std::make_unique<Impl>()) {}
+Profile::~Profile() = default;
+Profile::Profile(Profile&&) noexcept = default;
+Profile& Profile::operator=(Profile&&) noexcept = default;
+
+Profile::LoadResult Profile::load(const std::filesystem::path& path)
+{
+    m_impl = std::make_unique<Impl>();
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec))
+        return LoadResult::Missing;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return LoadResult::Unreadable;
+    // A profile is a few kilobytes; a huge file is read only this far (the
+    // lines that parse within it are kept, like those of a half-written file).
+    const auto fileSize = std::filesystem::file_size(path, ec);
+    if (ec)
+        return LoadResult::Unreadable;
+    std::string bytes(static_cast<std::size_t>(std::min<std::uintmax_t>(fileSize, kMaxProfileBytes)), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (in.bad())
+        return LoadResult::Unreadable;
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    loadText(bytes);
+    return LoadResult::Loaded;
+}
+
+void Profile::loadText(std::string_view bytes)
+{
+    m_impl = std::make_unique<Impl>();
+    if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom)
+        bytes.remove_prefix(kUtf8Bom.size());
+    // The parser stops at a NUL; treating one as a line end keeps the lines after it.
+    std::string text(bytes);
+    for (char& c : text)
+        if (c == '\0')
+            c = '\n';
+    m_impl->ini.LoadData(text.data(), text.size());
+    m_impl->dropGarbageEntries();
+}
+
+bool Profile::hasKey(std::string_view section, std::string_view key) const
+{
+    const std::string s = trimmed(section);
+    const std::string k = trimmed(key);
+    return m_impl->ini.GetValue(s.c_str(), k.c_str(), nullptr) != nullptr;
+}
+
+namespace {
+
+// What a read returns for a stored value: without one pair of enclosing quotes (as
+// on Windows) and cut to the longest value a read returns.
+std::string_view readableValue(std::string_view value)
+{
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return value.substr(0, Profile::kMaxValueLength);
+}
+
+} // namespace
+
+std::string Profile::getString(std::string_view section, std::string_view key, std::string_view fallback) const
+{
+    const std::string s = trimmed(section);
+    const std::string k = trimmed(key);
+    const char* raw = m_impl->ini.GetValue(s.c_str(), k.c_str(), nullptr);
+    return std::string(raw ? readableValue(raw) : fallback.substr(0, kMaxValueLength));
+}
+
+std::int32_t parseProfileInt(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && isBlank(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    std::int64_t value = 0;
+    constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > kLimit)
+            value = kLimit; // saturate; keep consuming digits
+    }
+    if (negative)
+        value = -value;
+    if (value > std::numeric_limits<std::int32_t>::max())
+        value = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(value);
+}
+
+std::int32_t Profile::getInt(std::string_view section, std::string_view key, std::int32_t fallback) const
+{
+    const std::string s = trimmed(section);
+    const std::string k = trimmed(key);
+    const char* raw = m_impl->ini.GetValue(s.c_str(), k.c_str(), nullptr);
+    if (!raw)
+        return fallback;
+    const std::string_view value = readableValue(raw);
+    if (value.empty())
+        return fallback;
+    return parseProfileInt(value);
+}
+
+bool Profile::writeString(std::string_view section, std::string_view key, std::string_view value)
+{
+    if (!isWritableName(section) || !isWritableName(key))
+        return false;
+    const std::string s = trimmed(section);
+    const std::string k = trimmed(key);
+    std::string v(value);
+    for (char& c : v)
+        if (c == '\r' || c == '\n' || c == '\0')
+            c = ' ';
+    // Reading trims values and drops one pair of enclosing quotes; a value that
+    // would lose something that way is stored quoted, so it reads back as written.
+    const bool blankEnds = !v.empty() && (isBlank(v.front()) || isBlank(v.back()));
+    const bool quoted = v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front();
+    if (blankEnds || quoted)
+        v = '"' + v + '"';
+    return m_impl->ini.SetValue(s.c_str(), k.c_str(), v.c_str(), nullptr, true) >= 0;
+}
+
+bool Profile::writeInt(std::string_view section, std::string_view key, std::int32_t value)
+{
+    return writeString(section, key, std::to_string(value));
+}
+
+std::string Profile::text() const
+{
+    std::string out;
+    m_impl->ini.Save(out);
+    return out;
+}
+
+bool Profile::save(const std::filesystem::path& path) const
+{
+    const std::string content = text();
+    std::string tempName = path.string() + ".XXXXXX";
+    const int fd = ::mkstemp(tempName.data());
+    if (fd < 0)
+        return false;
+    // Keep the mode of the file being replaced (mkstemp creates 0600).
+    struct stat existing{};
+    if (::stat(path.c_str(), &existing) == 0)
+        ::fchmod(fd, existing.st_mode & 07777);
+    bool ok = true;
+    std::size_t written = 0;
+    while (ok && written < content.size()) {
+        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            written += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(tempName.c_str(), path.c_str()) == 0;
+    if (!ok)
+        ::unlink(tempName.c_str());
+    return ok;
+}
+
+} // namespace daub::platform

@@ -1,0 +1,152 @@
+#include "app/session.h"
+#include "app/startup.h"
+#include "app/tips.h"
+#include "tests/support/scripted_ui.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace daub {
+namespace {
+
+class StartUp : public ::testing::Test {
+protected:
+    StartUp()
+    {
+        setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+        setenv("DAUBWERK_HOME", home.path().c_str(), 1);
+        test::writeFile(install / "tips.txt", "A starter tip.\n");
+    }
+
+    std::filesystem::path marker() const { return runtime / "daubwerk-link" / "DaubLink:Running"; }
+    ProgramPaths paths() const { return {home.path(), install.path()}; }
+
+    test::TempDir home, runtime, install;
+    test::ScriptedUi ui;
+    Session session{ui};
+};
+
+TEST_F(StartUp, FirstRunWithoutAnyFilesReportsTheDataFilesAndExitsWithACleanProfile)
+{
+    Application app(session, paths());
+    app.startUp(parseCommandLine({"/models/ship.3ds"}));
+
+    const std::string dir = home.path().string();
+    EXPECT_EQ(ui.messageTexts(),
+              (std::vector<std::string>{
+                  "There was a problem opening Brushes.Dat, please make sure it is located in: " + dir,
+                  "There was a problem opening Paints.Dat, please make sure it is located in: " + dir}));
+    ASSERT_EQ(session.brushes.brushes.size(), 1u);
+    EXPECT_EQ(session.brushes.currentBrush().name, "<Default Brush>");
+    EXPECT_EQ(session.paints.currentPaint().name, "<Default Paint>");
+    EXPECT_EQ(session.prefs.brushFilePath, (home / "Brushes.Dat").string());
+    EXPECT_EQ(session.prefs.paintFilePath, (home / "Paints.Dat").string());
+    EXPECT_EQ(session.scene.cursorId, -1);
+    EXPECT_TRUE(session.scene.empty());
+    EXPECT_EQ(test::readFile(home / "tips.txt"), "A starter tip.\n") << "starter tips copied on first run";
+    EXPECT_FALSE(std::filesystem::exists(marker())) << "the marker comes after the frame";
+
+    EXPECT_TRUE(app.finishStartUp()) << "tips show at start-up by default";
+    EXPECT_TRUE(std::filesystem::exists(marker()));
+    EXPECT_TRUE(platform::AtomTable(runtime / "daubwerk-link").find(platform::kRunningAtomName));
+    EXPECT_EQ(app.fileToOpen(), "/models/ship.3ds");
+
+    app.exitProgram();
+    EXPECT_FALSE(std::filesystem::exists(marker()));
+    EXPECT_FALSE(std::filesystem::exists(home / "Brushes.Dat")) << "a default-only table is not written";
+    EXPECT_FALSE(std::filesystem::exists(home / "Paints.Dat"));
+    platform::Profile written;
+    ASSERT_EQ(written.load(home / "daubwerk.ini"), platform::Profile::LoadResult::Loaded);
+    EXPECT_EQ(written.getInt("General Preferences", "StillRenderLevel", -1), 4);
+    EXPECT_EQ(written.getInt("Lighting", "BackgroundColour", -1), 144);
+    EXPECT_EQ(written.getInt("Undo", "Buffer Size", -1), 1);
+    EXPECT_EQ(written.getInt("Map Paths", "MapPathCount", -1), 0);
+    EXPECT_TRUE(session.brushes.brushes.empty());
+    EXPECT_TRUE(session.paints.paints.empty());
+
+    app.exitProgram(); // a second exit (signal after Exit) does nothing
+    EXPECT_EQ(ui.messages.size(), 2u);
+}
+
+TEST_F(StartUp, AbsurdProfileStartsWithDefaultsAndIsRewrittenClean)
+{
+    test::writeFile(home / "Brushes.Dat", "brushes");
+    test::writeFile(home / "Paints.Dat", "paints");
+    test::writeFile(home / "daubwerk.ini", "[General Preferences]\r\nStillRenderLevel=99\r\n"
+                                           "[Map Paths]\r\nMapPathCount=1000000\r\nMapPath0=" +
+                                               std::string(10000, 'p') + "\r\n\x01\x02garbage\x7f\r\n"
+                                               "[Mine]\r\nKeep=this\r\n");
+    Application app(session, paths());
+    app.startUp({});
+    EXPECT_EQ(session.prefs.stillRenderLevel, 4);
+    ASSERT_EQ(session.prefs.mapPaths.size(), 1u);
+    EXPECT_EQ(session.prefs.mapPaths[0].size(), 255u);
+    EXPECT_EQ(ui.messageTexts(),
+              std::vector<std::string>{"MapPath1 does not exist in INI file.  No further Map Paths loaded."});
+
+    app.finishStartUp();
+    app.exitProgram();
+    const std::string text = test::readFile(home / "daubwerk.ini");
+    EXPECT_EQ(text.find('\x01'), std::string::npos);
+    EXPECT_EQ(text.find(std::string(256, 'p')), std::string::npos);
+    platform::Profile written;
+    written.loadText(text);
+    EXPECT_EQ(written.getInt("General Preferences", "StillRenderLevel", -1), 4);
+    EXPECT_EQ(written.getInt("Map Paths", "MapPathCount", -1), 1);
+    EXPECT_EQ(written.getString("Mine", "Keep", ""), "this");
+    EXPECT_EQ(test::readFile(home / "Brushes.Dat"), "brushes");
+
+    // The next start reads it without any message.
+    test::ScriptedUi again;
+    Session next(again);
+    Application nextApp(next, paths());
+    nextApp.startUp({});
+    EXPECT_TRUE(again.messages.empty());
+}
+
+TEST_F(StartUp, FailedDataFileLoadSkipsEveryExitWrite)
+{
+    const std::string profile = "[Lighting]\nBackgroundColour=20\n";
+    test::writeFile(home / "daubwerk.ini", profile);
+    Application app(session, paths());
+    app.startUp({});
+    app.finishStartUp();
+    session.prefs.backgroundColour = 200;
+    session.dataFileFailed = true; // a brush file the user chose did not load
+    app.exitProgram();
+    EXPECT_EQ(test::readFile(home / "daubwerk.ini"), profile);
+    EXPECT_FALSE(std::filesystem::exists(home / "Brushes.Dat"));
+    EXPECT_FALSE(std::filesystem::exists(marker())) << "the marker goes all the same";
+}
+
+TEST_F(StartUp, TipChoiceAndCommandLine)
+{
+    const CommandLine line = parseCommandLine({"--no-tip", "--", "-odd name.dwk", "extra"});
+    EXPECT_FALSE(line.showTip);
+    EXPECT_EQ(line.fileToOpen, "-odd name.dwk");
+    EXPECT_EQ(line.ignored, std::vector<std::string>{"extra"});
+
+    {
+        Application app(session, paths());
+        app.startUp(line);
+        EXPECT_FALSE(app.finishStartUp());
+    }
+    EXPECT_FALSE(std::filesystem::exists(marker())) << "an application that never exited leaves no marker";
+
+    // The tip dialog stores its state at once; the exit write keeps it.
+    Application app(session, paths());
+    app.startUp({});
+    platform::Profile profile = app.loadProfile();
+    TipOfTheDay tips(profile, app.paths().tipsFile());
+    EXPECT_EQ(tips.nextTip(), "A starter tip.");
+    tips.close(false);
+    ASSERT_TRUE(app.saveProfile(profile));
+    EXPECT_FALSE(app.finishStartUp());
+    app.exitProgram();
+    EXPECT_EQ(app.loadProfile().getInt("Tip", "StartUp", -1), 1);
+}
+
+} // namespace
+} // namespace daub

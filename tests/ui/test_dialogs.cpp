@@ -1,0 +1,90 @@
+#include "app/startup.h"
+#include "tests/support/scripted_ui.h"
+#include "tests/support/temp_dir.h"
+#include "ui/map_paths_dialog.h"
+#include "ui/tip_dialog.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+QPushButton* button(QWidget& dialog, const QString& text)
+{
+    for (QPushButton* b : dialog.findChildren<QPushButton*>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+} // namespace
+
+class DialogsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void mapPathsDialogAddsDeletesAndRefusesAFullList()
+    {
+        daub::test::ScriptedUi ui;
+        std::vector<std::string> paths;
+        for (int i = 0; i < 31; ++i)
+            paths.push_back("/p" + std::to_string(i));
+        daub::ui::MapPathsDialog dialog(paths, ui);
+        for (const char* text : {"&Add New", "&Browse", "&Delete", "&OK", "Cancel"})
+            QVERIFY2(button(dialog, text), text);
+
+        auto* edit = dialog.findChild<QLineEdit*>("mapPathEdit");
+        auto* list = dialog.findChild<QListWidget*>("mapPathList");
+        edit->setText("/textures");
+        button(dialog, "&Add New")->click();
+        QCOMPARE(list->count(), 32);
+        QCOMPARE(list->item(31)->text(), QStringLiteral("/textures"));
+        QVERIFY(edit->text().isEmpty());
+
+        edit->setText("/one/too/many");
+        button(dialog, "&Add New")->click();
+        QCOMPARE(list->count(), 32);
+        QCOMPARE(ui.messages.size(), std::size_t{1});
+        QCOMPARE(QString::fromStdString(ui.messages[0].title), QStringLiteral("Too many Map Paths"));
+
+        list->setCurrentRow(0);
+        button(dialog, "&Delete")->click();
+        QCOMPARE(list->count(), 31);
+        QCOMPARE(dialog.paths().front(), std::string("/p1"));
+    }
+
+    void tipDialogShowsTipsAndStoresItsStateOnClose()
+    {
+        daub::test::TempDir home;
+        daub::test::writeFile(home / "tips.txt", "One.\nTwo.\n");
+        const daub::ProgramPaths paths{home.path(), {}};
+        {
+            daub::ui::TipDialog dialog(paths);
+            QCOMPARE(dialog.tipText(), QStringLiteral("One."));
+            QVERIFY(dialog.showAtStartUp());
+            button(dialog, "&Next Tip")->click();
+            QCOMPARE(dialog.tipText(), QStringLiteral("Two."));
+            dialog.findChild<QCheckBox*>()->setChecked(false);
+            button(dialog, "Close")->click();
+        }
+        daub::platform::Profile profile;
+        QCOMPARE(profile.load(paths.profile()), daub::platform::Profile::LoadResult::Loaded);
+        QCOMPARE(profile.getInt("Tip", "StartUp", -1), 1);
+        daub::ui::TipDialog again(paths);
+        QCOMPARE(again.tipText(), QStringLiteral("One.")); // continues after "Two.", wrapping
+        QVERIFY(!again.showAtStartUp());
+    }
+
+    void tipDialogWithoutTipsFile()
+    {
+        daub::test::TempDir home;
+        daub::ui::TipDialog dialog(daub::ProgramPaths{home.path(), {}});
+        QCOMPARE(dialog.tipText(), QStringLiteral("I can't find the tips file (TIPS.TXT) in the Daubwerk root "
+                                                  "directory, check to make sure it's there."));
+    }
+};
+
+QTEST_MAIN(DialogsTest)
+#include "test_dialogs.moc"

@@ -1,0 +1,202 @@
+#include "ui/command_table.h"
+
+#include <array>
+
+namespace daub::ui {
+
+namespace {
+
+using enum CommandId;
+using R = MenuRow;
+
+constexpr MenuEntry kMenuBar[] = {
+    {R::Menu, None, "&File"},
+        {R::Item, FileOpen, "&Open...\tCtrl + O"},
+        {R::Item, FileSave, "&Save\tCtrl + S"},
+        {R::Item, FileSaveAs, "Save &As..."},
+        {R::Separator, None, {}},
+        {R::Item, FileSaveAllMaps, "Save all &Maps"},
+        {R::Separator, None, {}},
+        {R::Item, FilePrint, "&Print\tCtrl + P"},
+        {R::Separator, None, {}},
+        {R::Item, FileRecent, "Recent File"},
+        {R::Separator, None, {}},
+        {R::Menu, None, "&Preferences"},
+            {R::Item, PrefRenderLevel, "&Render Level..."},
+            {R::Item, PrefMapPaths, "&Map Paths..."},
+            {R::Item, PrefPointerShape, "&Pointer Shape"},
+            {R::Item, PrefPressureSensitivity, "Pressure &Sensitivity"},
+            {R::CheckItem, PrefBeepOnWarn, "&Beep On Warn"},
+            {R::Item, PrefSpaceWare, "Space&Ware Prefs"},
+            {R::Item, PrefUndo, "&Undo Prefs"},
+        {R::End, None, {}},
+        {R::Separator, None, {}},
+        {R::Item, AppExit, "E&xit"},
+    {R::End, None, {}},
+    {R::Menu, None, "&Edit"},
+        {R::Item, EditUndo, "&Undo\tCtrl + Z"},
+        {R::Item, EditUndoSingle, "Undo &Single\tCtrl + Alt + Z"},
+        {R::Item, EditRedo, "&Redo\tCtrl + A"},
+        {R::Separator, None, {}},
+        {R::Item, EditCut, "Cu&t\tCtrl + X"},
+        {R::Item, EditCopy, "&Copy\tCtrl + C"},
+        {R::Item, EditPaste, "&Paste\tCtrl + V"},
+        {R::Item, EditDropFloater, "&Drop Floater\tCtrl + D"},
+        {R::Item, EditClear, "C&lear"},
+    {R::End, None, {}},
+    {R::Menu, None, "&View"},
+        {R::Menu, None, "&Toolbars"},
+            {R::CheckItem, ViewFileToolbar, "&File Toolbar"},
+            {R::CheckItem, ViewPositionToolbar, "&Position Toolbar"},
+            {R::CheckItem, ViewControlPanel, "&Control Panel"},
+        {R::End, None, {}},
+        {R::CheckItem, ViewStatusBar, "&Status Bar"},
+        {R::Separator, None, {}},
+        {R::CheckItem, ViewInfoWindow, "&Info Window"},
+        {R::CheckItem, ViewColourPicker, "&Colour Picker"},
+        {R::Item, ViewIgnoreWarning, "Ignore &Warning\ti"},
+    {R::End, None, {}},
+    {R::Menu, None, "&Tools"},
+        {R::Menu, None, "Position &Object"},
+            {R::CheckItem, PositionPan, "&Pan\tP"},
+            {R::CheckItem, PositionRotate, "&Rotate\tR"},
+            {R::CheckItem, PositionZoomDynamic, "&Zoom Dynamic\tZ"},
+            {R::CheckItem, PositionZoomWindow, "Zoom &Window\tW"},
+            {R::Item, PositionZoomExtents, "Zoom &Extents\talt+Z"},
+        {R::End, None, {}},
+        {R::Menu, None, "&Lighting"},
+            {R::CheckItem, LightLockToViewport, "&Lock Light To Viewport"},
+            {R::Item, LightToFront, "Light To &Front"},
+            {R::CheckItem, LightMove, "&Move Lights"},
+        {R::End, None, {}},
+        {R::Menu, None, "&Utilities"},
+            {R::CheckItem, WindowBookmarks, "&Bookmarks Window"},
+            {R::CheckItem, WindowLayers, "&Layers Window"},
+            {R::CheckItem, WindowLights, "L&ights Window"},
+            {R::CheckItem, WindowObjects, "&Objects Window"},
+        {R::End, None, {}},
+        {R::Menu, None, "Painting &Tools"},
+            {R::CheckItem, ToolBrush, "&Brush Tool"},
+            {R::CheckItem, ToolFill, "&Fill Tool"},
+            {R::CheckItem, ToolLinePolygon, "&Line/Polygon Tool"},
+            {R::CheckItem, ToolTexturePaint, "Texture &Paint Tool"},
+            {R::CheckItem, ToolText, "&Text Tool"},
+            {R::CheckItem, ToolSampler, "&Sampler Tool"},
+            {R::CheckItem, ToolEraser, "&Eraser Tool"},
+            {R::CheckItem, ToolSelection, "S&election Tool"},
+        {R::End, None, {}},
+        {R::Separator, None, {}},
+        {R::Item, ThreeDOut, "&3D Out!"},
+        {R::Separator, None, {}},
+        {R::Menu, None, "&Brushes"},
+            {R::Item, BrushSettings, "&Brush Settings\tCtrl + Shift+B"},
+            {R::Separator, None, {}},
+            {R::Item, BrushLoadFile, "&Load Brush File"},
+            {R::Item, BrushSaveFile, "&Save Brush File"},
+            {R::Item, BrushMergeFile, "&Merge Brush File"},
+        {R::End, None, {}},
+        {R::Menu, None, "&Paints"},
+            {R::Item, PaintSettings, "&Paint Settings\tCtrl + Shift+P"},
+            {R::Separator, None, {}},
+            {R::Item, PaintLoadFile, "&Load Paint File"},
+            {R::Item, PaintSaveFile, "&Save Paint File"},
+            {R::Item, PaintMergeFile, "&Merge Paint File"},
+            {R::Separator, None, {}},
+            {R::Item, PaintRandomize, "&Randomize\tShift+ RClick"},
+        {R::End, None, {}},
+    {R::End, None, {}},
+    {R::Menu, None, "&Help"},
+        {R::Item, HelpTopics, "&Help Topics"},
+        {R::Item, HelpWhatsThis, "What's This&?"},
+        {R::Separator, None, {}},
+        {R::Item, HelpAbout, "&About daubwerk..."},
+        {R::Item, HelpTipOfTheDay, "&Tip Of The Day"},
+        {R::CheckItem, HelpPaintingWizard, "Painting &Wizard"},
+    {R::End, None, {}},
+};
+
+// Plain letters act without modifiers.
+constexpr Accelerator kAccelerators[] = {
+    {"B", ToolBrush},
+    {"F", ToolFill},
+    {"L", ToolLinePolygon},
+    {"E", ToolEraser},
+    {"P", PositionPan},
+    {"R", PositionRotate},
+    {"Z", PositionZoomDynamic},
+    {"W", PositionZoomWindow},
+    {"Alt+Z", PositionZoomExtents},
+    {"I", ViewIgnoreWarning},
+    {"Left", RotateLeft},
+    {"Right", RotateRight},
+    {"Up", RotateUp},
+    {"Down", RotateDown},
+    {"Ctrl+Left", RotateCtrlLeft},
+    {"Ctrl+Right", RotateCtrlRight},
+    {"F5", RedrawScreen},
+    {"Ctrl+O", FileOpen},
+    {"Ctrl+S", FileSave},
+    {"Ctrl+P", FilePrint},
+    {"Ctrl+Z", EditUndo},
+    {"Alt+Backspace", EditUndo},
+    {"Ctrl+Alt+Z", EditUndoSingle},
+    {"Ctrl+A", EditRedo},
+    {"Ctrl+X", EditCut},
+    {"Shift+Del", EditCut},
+    {"Ctrl+C", EditCopy},
+    {"Ctrl+Ins", EditCopy},
+    {"Ctrl+V", EditPaste},
+    {"Shift+Ins", EditPaste},
+    {"Ctrl+D", EditDropFloater},
+    {"Ctrl+Shift+B", BrushSettings},
+    {"Ctrl+Shift+P", PaintSettings},
+    {"F1", HelpTopics},
+    {"Shift+F1", HelpWhatsThis},
+    {"F6", NextPane},
+    {"Shift+F6", PreviousPane},
+};
+
+constexpr CommandId kBuilt[] = {
+    AppExit,
+    PrefMapPaths,
+    PrefBeepOnWarn,
+    HelpTipOfTheDay,
+};
+
+constexpr std::array<std::string_view, static_cast<std::size_t>(Count)> kNames = {
+    "None",
+    "FileOpen", "FileSave", "FileSaveAs", "FileSaveAllMaps", "FilePrint", "FileRecent",
+    "PrefRenderLevel", "PrefMapPaths", "PrefPointerShape", "PrefPressureSensitivity", "PrefBeepOnWarn",
+    "PrefSpaceWare", "PrefUndo", "AppExit",
+    "EditUndo", "EditUndoSingle", "EditRedo", "EditCut", "EditCopy", "EditPaste", "EditDropFloater", "EditClear",
+    "ViewFileToolbar", "ViewPositionToolbar", "ViewControlPanel", "ViewStatusBar", "ViewInfoWindow",
+    "ViewColourPicker", "ViewIgnoreWarning",
+    "PositionPan", "PositionRotate", "PositionZoomDynamic", "PositionZoomWindow", "PositionZoomExtents",
+    "LightLockToViewport", "LightToFront", "LightMove",
+    "WindowBookmarks", "WindowLayers", "WindowLights", "WindowObjects",
+    "ToolBrush", "ToolFill", "ToolLinePolygon", "ToolTexturePaint", "ToolText", "ToolSampler", "ToolEraser",
+    "ToolSelection",
+    "ThreeDOut",
+    "BrushSettings", "BrushLoadFile", "BrushSaveFile", "BrushMergeFile",
+    "PaintSettings", "PaintLoadFile", "PaintSaveFile", "PaintMergeFile", "PaintRandomize",
+    "HelpTopics", "HelpWhatsThis", "HelpAbout", "HelpTipOfTheDay", "HelpPaintingWizard",
+    "RotateLeft", "RotateRight", "RotateUp", "RotateDown", "RotateCtrlLeft", "RotateCtrlRight",
+    "RedrawScreen", "NextPane", "PreviousPane",
+};
+
+// Every id has a name: a missing one would leave a trailing empty entry.
+static_assert(!kNames.back().empty(), "commandName table out of step with CommandId");
+
+} // namespace
+
+std::span<const MenuEntry> menuBarTable() { return kMenuBar; }
+std::span<const Accelerator> acceleratorTable() { return kAccelerators; }
+std::span<const CommandId> builtCommands() { return kBuilt; }
+
+std::string_view commandName(CommandId id)
+{
+    const auto i = static_cast<std::size_t>(id);
+    return i < kNames.size() ? kNames[i] : std::string_view("?");
+}
+
+} // namespace daub::ui
