@@ -166,7 +166,7 @@ private:
     ToolPainter& m_painter;
     bool m_captured = false;
     PressKind m_kind = PressKind::Tool;
-    int m_pressTool = kToolNone; // the tool current before the press (or its pen-eraser stand-in)
+    int m_pressTool = kToolNone; // the tool the press used (5000 for the pen's eraser end)
     std::int32_t m_dabIndex = 0;
     bool m_pressureSensitivity = true;
 };
