@@ -124,8 +124,8 @@ bool zoomExtents(Scene& scene)
         fit = std::min(fit, height / rangeY);
     if (std::isfinite(fit))
         view.zoom = boundedZoom(kExtentsFill * fit, view.zoom);
-    else if (!usableZoom(view.zoom))
-        view.zoom = 1.0f; // a single point: any zoom shows it, but it must be usable
+    else if (!(view.zoom > 0.0f) || !std::isfinite(view.zoom))
+        view.zoom = 1.0f; // a single point: any zoom shows it, but the view counts as fitted
     storeFinite(view.panX, -(minX + rangeX / 2.0));
     storeFinite(view.panY, -(minY + rangeY / 2.0));
     return true;

@@ -65,7 +65,8 @@ bool zoomToRegion(Scene& scene, std::int32_t ax, std::int32_t ay, std::int32_t b
 // Fits the model into the view at the current rotation: zoom 0.85 x the smaller of
 // view size / model extent, pan centring the rotated model. A view of 0 pixels is
 // taken as 1 pixel wide or high, an extent of 0 (a flat or single-point model) is
-// left out of the fit, NaN and infinite vertices are skipped. Returns false and
+// left out of the fit (a single point keeps a positive zoom, or gets 1), NaN and
+// infinite vertices are skipped. Returns false and
 // changes nothing when no usable vertex exists or no scene is loaded.
 bool zoomExtents(Scene& scene);
 
