@@ -200,3 +200,40 @@ TEST(PickSurface, HostileScenesGiveNoHitAndNoFault)
 
 } // namespace
 } // namespace daub
+
+#include "view3d/objects_page.h"
+
+namespace daub {
+namespace {
+
+TEST(ObjectsPage, TogglesDecideWhatThePickSees)
+{
+    Scene s = squareScene(2);
+    s.objects[0].setName("Lid");
+    s.objects[1].setName("Box");
+    test::RecordingDisplay display;
+
+    ASSERT_TRUE(toggleObjectExcluded(s, 1));
+    EXPECT_EQ(pickSurface(s, 60, 60).face, 0);
+    EXPECT_EQ(display.renders, 0) << "exclusion does not change the picture";
+    ASSERT_TRUE(toggleObjectHidden(s, display, 0));
+    EXPECT_EQ(pickSurface(s, 60, 60).face, -1);
+    EXPECT_EQ(display.renders, 1);
+
+    const std::vector<ObjectRow> rows = objectRows(s);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].name, "Lid");
+    EXPECT_TRUE(rows[0].hidden);
+    EXPECT_FALSE(rows[0].excludedFromPicking);
+    EXPECT_TRUE(rows[1].excludedFromPicking);
+
+    ASSERT_TRUE(toggleObjectExcluded(s, 1));
+    ASSERT_TRUE(toggleObjectHidden(s, display, 0));
+    EXPECT_EQ(pickSurface(s, 60, 60).face, 1);
+    EXPECT_FALSE(toggleObjectHidden(s, display, 2));
+    EXPECT_FALSE(toggleObjectExcluded(s, -1));
+    EXPECT_TRUE(objectRows(Scene{}).empty());
+}
+
+} // namespace
+} // namespace daub
