@@ -35,7 +35,7 @@ ViewBookmark standardViewBookmark(const StandardView& standard, const ViewState&
     return record;
 }
 
-void installStandardViews(Scene& scene)
+void createStandardViews(Scene& scene)
 {
     scene.bookmarks.clear();
     for (const StandardView& view : kStandardViews)

@@ -46,7 +46,7 @@ ViewBookmark standardViewBookmark(const StandardView& view, const ViewState& cur
 
 // Replaces the scene's bookmarks by the six standard views (pan 0, 0, the current
 // zoom and model scale).
-void installStandardViews(Scene& scene);
+void createStandardViews(Scene& scene);
 
 // The names in list order.
 std::vector<std::string> bookmarkNames(const Scene& scene);

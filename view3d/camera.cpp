@@ -166,7 +166,7 @@ void setUpNewSceneView(Scene& scene)
 {
     resetView(scene);
     zoomExtents(scene);
-    installStandardViews(scene);
+    createStandardViews(scene);
 }
 
 Camera::Camera(Session& session, ViewDisplay& display) : m_session(session), m_display(display) {}

@@ -21,7 +21,7 @@ void LightingPage::setAmbient(std::int32_t value)
 {
     m_ambient = std::clamp(value, 0, kStrengthSliderMax);
     if (m_ambient + m_spot > kStrengthSliderMax)
-        m_spot = kFullIntensity - m_ambient;
+        m_spot = kFullLightSum - m_ambient;
     changed();
 }
 
@@ -29,7 +29,7 @@ void LightingPage::setSpot(std::int32_t value)
 {
     m_spot = std::clamp(value, 0, kStrengthSliderMax);
     if (m_ambient + m_spot > kStrengthSliderMax)
-        m_ambient = kFullIntensity - m_spot;
+        m_ambient = kFullLightSum - m_spot;
     changed();
 }
 

@@ -19,7 +19,7 @@ constexpr std::int32_t kStrengthSliderMax = 65535;
 constexpr std::int32_t kBackdropSliderMax = 255;
 // When the two strengths would add up to more than the slider range, the other one
 // drops to this minus the moved one, so their sum stays at full brightness.
-constexpr std::int32_t kFullIntensity = 65536;
+constexpr std::int32_t kFullLightSum = 65536;
 constexpr std::int32_t kMixStrength = 32767;
 
 class LightingPage {

@@ -8,7 +8,7 @@ namespace {
 
 std::int8_t shownLevel(std::int8_t stored)
 {
-    return stored >= 0 && stored <= kHighestRenderLevel ? stored : kFallbackRenderLevel;
+    return stored >= 0 && stored <= kMaxRenderLevel ? stored : kFallbackRenderLevel;
 }
 
 } // namespace
@@ -34,8 +34,8 @@ void showRenderingOptionsHint(Session& session)
 void applyRenderingOptions(Session& session, ViewDisplay& display, const RenderingOptions& options)
 {
     Preferences& prefs = session.prefs;
-    prefs.stillRenderLevel = std::clamp<std::int8_t>(options.stillLevel, 0, kHighestRenderLevel);
-    prefs.moveRenderLevel = std::clamp<std::int8_t>(options.moveLevel, 0, kHighestRenderLevel);
+    prefs.stillRenderLevel = std::clamp<std::int8_t>(options.stillLevel, 0, kMaxRenderLevel);
+    prefs.moveRenderLevel = std::clamp<std::int8_t>(options.moveLevel, 0, kMaxRenderLevel);
     prefs.forceTwoSided = options.twoSided ? 1 : 0;
     prefs.dualLight = options.dualLight ? 1 : 0;
     // The face step counts faces: the wire frame needs at least 1.

@@ -15,7 +15,7 @@ namespace daub {
 constexpr std::string_view kRenderingOptionsTitle = "Rendering Options";
 constexpr std::array<std::string_view, 5> kRenderLevelNames{
     "Wire Frame", "Flat Shaded", "Flat Textured", "Smooth Textured", "Smooth Bumped"};
-constexpr std::int8_t kHighestRenderLevel = 4;
+constexpr std::int8_t kMaxRenderLevel = 4;
 // A stored level outside 0..4 is drawn as level 1, so the dialog shows it as that.
 constexpr std::int8_t kFallbackRenderLevel = 1;
 constexpr int kMinAcceleration = 1;

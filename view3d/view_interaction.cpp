@@ -59,7 +59,7 @@ bool toolNeedsFace(int tool)
 
 bool toolActsInView(int tool) { return findTool(tool) != nullptr; }
 
-std::string missingLayerWarning(const Material& material, std::uint8_t paintedTypes)
+std::string missingLayerText(const Material& material, std::uint8_t paintedTypes)
 {
     std::string words;
     for (const MapTypeWord& entry : kMissingLayerWords)
@@ -72,7 +72,7 @@ std::string missingLayerWarning(const Material& material, std::uint8_t paintedTy
 
 std::uint32_t pressureScaledColour(std::uint32_t colour, std::int32_t pressure)
 {
-    const auto p = static_cast<std::uint32_t>(std::clamp(pressure, 0, kFullPressure));
+    const auto p = static_cast<std::uint32_t>(std::clamp(pressure, 0, kTabletFullPressure));
     const std::uint32_t strength = (colour & ~kColourBits) >> kPressureShift;
     return ((strength * p) & kEvenStrengthMask) | (colour & kColourBits);
 }
@@ -84,7 +84,7 @@ ViewInteraction::ViewInteraction(Session& session, Camera& camera, ViewDisplay& 
 
 int ViewInteraction::toolFor(const PointerInput& input) const
 {
-    if (input.tablet && input.tablet->cursor == kPenEraserCursor)
+    if (input.tablet && input.tablet->cursor == kTabletEraserCursor)
         return kPenEraser;
     return static_cast<int>(m_session.currentTool);
 }
@@ -106,7 +106,7 @@ ToolEvent ViewInteraction::makeEvent(const PointerInput& input, int tool) const
             event.materialIndex = material;
     }
     if (input.tablet && m_pressureSensitivity)
-        event.pressure = std::clamp(input.tablet->pressure, 0, kFullPressure);
+        event.pressure = std::clamp(input.tablet->pressure, 0, kTabletFullPressure);
     return event;
 }
 
@@ -125,7 +125,7 @@ void ViewInteraction::warnMissingLayers(const ToolEvent& event)
         || (tool == static_cast<int>(Tool::Clone) && !event.ctrl && !m_painter.choosingCloneSource());
     if (!paints || event.materialIndex < 0)
         return;
-    const std::string text = missingLayerWarning(
+    const std::string text = missingLayerText(
         m_session.scene.materials[static_cast<std::size_t>(event.materialIndex)], m_painter.paintedMapTypes(event));
     if (!text.empty())
         m_session.ui().showWarning(text);

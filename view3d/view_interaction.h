@@ -23,8 +23,8 @@
 
 namespace daub {
 
-constexpr std::int32_t kPenEraserCursor = 2; // the tablet cursor number of the pen's eraser end
-constexpr std::int32_t kFullPressure = 128;
+constexpr std::int32_t kTabletEraserCursor = 2; // the tablet cursor number of the pen's eraser end
+constexpr std::int32_t kTabletFullPressure = 128;
 constexpr int kToolNone = 0;
 
 constexpr std::string_view kNonTexturedLevelHint =
@@ -44,7 +44,7 @@ constexpr std::uint8_t mapTypeBit(MapType type) { return static_cast<std::uint8_
 // The latest tablet packet, when a tablet is active.
 struct TabletPacket {
     std::int32_t cursor = 1;
-    std::int32_t pressure = kFullPressure; // 0..128
+    std::int32_t pressure = kTabletFullPressure; // 0..128
 };
 
 struct PointerInput {
@@ -94,7 +94,7 @@ bool toolActsInView(int tool);
 
 // The text of the missing-layer warning for a material and the map types a paint
 // paints, or empty when every painted map type has a paintable layer selected.
-std::string missingLayerWarning(const Material& material, std::uint8_t paintedTypes);
+std::string missingLayerText(const Material& material, std::uint8_t paintedTypes);
 
 // The paint strength (top byte S of a colour word) scaled by a pen pressure p of
 // 0..128: (S x p) / 128 rounded down to an even number; the low 24 bits are kept.

@@ -245,7 +245,7 @@ TEST(NewSceneView, ResetsFitsAndInstallsTheSixStandardViews)
 }
 
 struct BookmarkFixture : CommandFixture {
-    BookmarkFixture() { installStandardViews(session.scene); }
+    BookmarkFixture() { createStandardViews(session.scene); }
 };
 
 TEST_F(BookmarkFixture, AddAsksForANameAndStoresTheCurrentView)

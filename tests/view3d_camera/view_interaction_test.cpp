@@ -161,9 +161,9 @@ TEST_F(InteractionFixture, MissingLayerWarningNamesTheMapTypesInItsOwnOrder)
     EXPECT_EQ(ui.warnings[0], std::string(kMissingLayerWarning) + "Bump Shininess ");
     EXPECT_EQ(kinds(), "pr") << "the warning does not stop the stroke";
 
-    EXPECT_EQ(missingLayerWarning(Material{}, 0x1F),
+    EXPECT_EQ(missingLayerText(Material{}, 0x1F),
               std::string(kMissingLayerWarning) + "Bump Self Illumination Opacity Shininess Colour ");
-    EXPECT_EQ(missingLayerWarning(material, mapTypeBit(MapType::Colour)), "");
+    EXPECT_EQ(missingLayerText(material, mapTypeBit(MapType::Colour)), "");
 
     // A Ctrl press of the brush samples: nothing is painted, nothing to warn about.
     ui.warnings.clear();
@@ -175,7 +175,7 @@ TEST_F(InteractionFixture, MissingLayerWarningNamesTheMapTypesInItsOwnOrder)
 TEST_F(InteractionFixture, PenEraserEndErasesForOneEventAndTheBrushStaysCurrent)
 {
     view.press(pen(55, 55, 1, 64));
-    view.move(pen(56, 56, kPenEraserCursor, 128));
+    view.move(pen(56, 56, kTabletEraserCursor, 128));
     view.move(pen(57, 57, 1, 32));
     view.release(pen(57, 57, 1, 32));
     ASSERT_EQ(kinds(), "pmmr");
@@ -187,8 +187,8 @@ TEST_F(InteractionFixture, PenEraserEndErasesForOneEventAndTheBrushStaysCurrent)
 
     // Turned over at the press: the whole stroke ends as the pen eraser's.
     painter.calls.clear();
-    view.press(pen(55, 55, kPenEraserCursor, 128));
-    view.release(pen(55, 55, kPenEraserCursor, 128));
+    view.press(pen(55, 55, kTabletEraserCursor, 128));
+    view.release(pen(55, 55, kTabletEraserCursor, 128));
     EXPECT_EQ(painter.calls[0].event.tool, 5000);
     EXPECT_EQ(painter.calls[1].event.tool, 5000);
     EXPECT_EQ(session.currentTool, Tool::Brush);
