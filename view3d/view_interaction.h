@@ -64,7 +64,9 @@ struct ToolEvent {
     std::int32_t dabIndex = 0;       // 1 at the press, +1 for every move that reaches the tool
     PickResult pick;                 // face and 16.16 U, V
     std::int32_t materialIndex = -1; // of the picked face; -1 without a hit
-    std::optional<std::int32_t> pressure; // 0..128 with a tablet and pressure sensitivity on
+    // 0..128 with a tablet and pressure sensitivity on. Only brush dabs and pen-eraser
+    // dabs follow it (pressureScaledColour), never samples or clone dabs.
+    std::optional<std::int32_t> pressure;
 };
 
 class ToolPainter {
