@@ -18,7 +18,7 @@ using test::RecordingDisplay;
 // Three vertices spanning x -10..30, y -5..15 in model space.
 Scene smallModel(int width, int height)
 {
-    test::TriangleSpec face{{{-10, -5, 0}, {30, 5, 0}, {0, 15, 3}}};
+    test::FixtureTriangle face{{{-10, -5, 0}, {30, 5, 0}, {0, 15, 3}}};
     Scene s = test::triangleScene({face}, {1});
     s.viewWidth = width;
     s.viewHeight = height;
@@ -72,7 +72,7 @@ TEST(ZoomExtents, DegenerateModelsAndViewsKeepAUsableView)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        test::TriangleSpec face{{c.corners[0], c.corners[1], c.corners[2]}};
+        test::FixtureTriangle face{{c.corners[0], c.corners[1], c.corners[2]}};
         Scene s = test::triangleScene({face}, {1});
         s.viewWidth = c.width;
         s.viewHeight = c.height;

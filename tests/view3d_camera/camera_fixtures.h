@@ -34,7 +34,7 @@ struct Vertex {
 };
 
 // One triangle: three model vertices in A, B, C order with their 16.16 U and V.
-struct TriangleSpec {
+struct FixtureTriangle {
     Vertex corner[3];
     std::int32_t u[3] = {0, 0, 0};
     std::int32_t v[3] = {0, 0, 0};
@@ -45,7 +45,7 @@ struct TriangleSpec {
 // object per entry of `facesPerObject`, every face on material 1 (textured) and
 // visible. The view is unrotated with zoom 1, so model (x, y) lands on window
 // (x + 50, y + 50) and depth equals z.
-inline Scene triangleScene(const std::vector<TriangleSpec>& faces, const std::vector<int>& facesPerObject)
+inline Scene triangleScene(const std::vector<FixtureTriangle>& faces, const std::vector<int>& facesPerObject)
 {
     Scene s;
     s.objectCount = static_cast<std::int32_t>(facesPerObject.size());
@@ -98,11 +98,11 @@ inline void projectLikeRenderer(Scene& s)
 
 // The 20 x 20 model square at depth z split along its diagonal x + y = 20 into two
 // front-facing triangles, U running 0..1 with x and V 0..1 with y.
-inline std::array<TriangleSpec, 2> squareHalves(float z)
+inline std::array<FixtureTriangle, 2> squareHalves(float z)
 {
     constexpr std::int32_t kOne = 65536;
-    TriangleSpec upperLeft{{{0, 0, z}, {0, 20, z}, {20, 0, z}}, {0, 0, kOne}, {0, kOne, 0}};
-    TriangleSpec lowerRight{{{20, 20, z}, {20, 0, z}, {0, 20, z}}, {kOne, kOne, 0}, {kOne, 0, kOne}};
+    FixtureTriangle upperLeft{{{0, 0, z}, {0, 20, z}, {20, 0, z}}, {0, 0, kOne}, {0, kOne, 0}};
+    FixtureTriangle lowerRight{{{20, 20, z}, {20, 0, z}, {0, 20, z}}, {kOne, kOne, 0}, {kOne, 0, kOne}};
     return {upperLeft, lowerRight};
 }
 

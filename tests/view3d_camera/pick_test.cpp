@@ -12,7 +12,7 @@ namespace {
 using test::projectLikeRenderer;
 using test::squareHalves;
 using test::triangleScene;
-using test::TriangleSpec;
+using test::FixtureTriangle;
 
 Scene squareScene(int objects = 1)
 {
@@ -74,7 +74,7 @@ TEST(PickSurface, SkipsExcludedHiddenAndUndrawnFacesAndBackFaces)
     {
         // The same triangle wound the other way is a back face: drawn only with
         // two-sided rendering, never hit.
-        TriangleSpec back{{{0, 0, 0}, {20, 0, 0}, {0, 20, 0}}};
+        FixtureTriangle back{{{0, 0, 0}, {20, 0, 0}, {0, 20, 0}}};
         Scene s = triangleScene({back}, {1});
         projectLikeRenderer(s);
         EXPECT_EQ(pickSurface(s, 55, 55).face, -1);
@@ -97,8 +97,8 @@ TEST(PickSurface, DepthComesFromThePlaneNotTheCorners)
 {
     // Two crossing faces: one tilting from depth 0 (left) to 20 (right), the other
     // flat at 10. Left of the middle the flat face is nearer, right of it the tilted one.
-    TriangleSpec tilted{{{0, 0, 0}, {0, 20, 0}, {20, 0, 20}}};
-    TriangleSpec flat{{{0, 0, 10}, {0, 20, 10}, {20, 0, 10}}};
+    FixtureTriangle tilted{{{0, 0, 0}, {0, 20, 0}, {20, 0, 20}}};
+    FixtureTriangle flat{{{0, 0, 10}, {0, 20, 10}, {20, 0, 10}}};
     Scene s = triangleScene({tilted, flat}, {2});
     projectLikeRenderer(s);
     EXPECT_EQ(pickSurface(s, 54, 52).face, 1);
@@ -110,7 +110,7 @@ TEST(PickSurface, ZeroAreaFaceIsSkipped)
     // A later face whose corners are collinear along the diagonal through (55, 55):
     // every edge test is 0 there, and the plane through it is undefined.
     const auto halves = squareHalves(0.0f);
-    TriangleSpec line{{{0, 0, 5}, {10, 10, 5}, {20, 20, 5}}};
+    FixtureTriangle line{{{0, 0, 5}, {10, 10, 5}, {20, 20, 5}}};
     Scene s = triangleScene({halves[0], line}, {2});
     projectLikeRenderer(s);
     const PickResult r = pickSurface(s, 55, 55);
@@ -137,7 +137,7 @@ TEST(PickSurface, TextureCoordinatesRepeatAndRepairTheSeam)
     };
     for (const UCase& c : cases) {
         SCOPED_TRACE(c.what);
-        TriangleSpec face{{{0, 0, 0}, {0, 20, 0}, {20, 0, 0}}, {c.uA, c.uB, c.uC}, {0, 0, 0}, c.flags};
+        FixtureTriangle face{{{0, 0, 0}, {0, 20, 0}, {20, 0, 0}}, {c.uA, c.uB, c.uC}, {0, 0, 0}, c.flags};
         Scene s = triangleScene({face}, {1});
         projectLikeRenderer(s);
         const PickResult r = pickSurface(s, 69, 50);
