@@ -233,6 +233,16 @@ std::optional<BrushSpacing> bitmapPaintSpacing(const Paint& paint, float bitmapP
     return BrushSpacing{cell(reference->width(), paint.xTiling), cell(reference->height(), paint.yTiling)};
 }
 
+bool applyBitmapPaintSpacing(const Paint& paint, float bitmapPaintScale, Brush& brush)
+{
+    const auto spacing = bitmapPaintSpacing(paint, bitmapPaintScale);
+    if (!spacing || (brush.xSpacing == spacing->x && brush.ySpacing == spacing->y))
+        return false;
+    brush.xSpacing = spacing->x;
+    brush.ySpacing = spacing->y;
+    return true;
+}
+
 namespace {
 
 struct MissingLayerWord {

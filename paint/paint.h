@@ -180,6 +180,10 @@ struct BrushSpacing {
 // scale), from the first used image present in the order Colour, Bump, Self Illum,
 // Opacity, Shininess, Alpha. Empty when the paint's images are not in memory.
 std::optional<BrushSpacing> bitmapPaintSpacing(const Paint& paint, float bitmapPaintScale);
+// Call whenever the current paint, the current brush or the bitmap paint scale
+// changes: gives the brush the paint's spacing when there is one. True when the
+// brush changed.
+bool applyBitmapPaintSpacing(const Paint& paint, float bitmapPaintScale, Brush& brush);
 
 // ---- Missing layers ----------------------------------------------------------------
 inline constexpr std::string_view kMissingLayerWarningText =

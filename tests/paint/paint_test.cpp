@@ -192,8 +192,15 @@ TEST(BitmapPaintSpacing, OneImageCellAtTheStampScale)
     p.images[static_cast<int>(PaintImage::Colour)] = image(256, 128);
     p.xTiling = 2;
     p.yTiling = 1;
+    Brush brush;
     EXPECT_FALSE(bitmapPaintSpacing(p, 1.0f).has_value()) << "images not in memory";
+    EXPECT_FALSE(applyBitmapPaintSpacing(p, 1.0f, brush));
+    EXPECT_EQ(brush.xSpacing, 0);
     p.imagesLoaded = 1;
+    EXPECT_TRUE(applyBitmapPaintSpacing(p, 1.0f, brush));
+    EXPECT_EQ(brush.xSpacing, 128);
+    EXPECT_EQ(brush.ySpacing, 128);
+    EXPECT_FALSE(applyBitmapPaintSpacing(p, 1.0f, brush)) << "already so";
 
     struct Row {
         int xTiling, yTiling;
