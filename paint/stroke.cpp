@@ -206,6 +206,7 @@ void Stroke::issue(std::uint16_t u, std::uint16_t v, int materialIndex, const Ta
     dab.u = u;
     dab.v = v;
     dab.materialIndex = materialIndex;
+    dab.brushScale = m_settings.brushScale;
     if (tablet.active) {
         if (tablet.pressureSensitive)
             dab.pressure = std::clamp(tablet.pressure, 0, kFullPressure);

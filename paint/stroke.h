@@ -70,6 +70,7 @@ struct Dab {
     std::uint16_t u = 0;    // fraction of the map width, 0..65535 = 0..1
     std::uint16_t v = 0;
     int materialIndex = 0;
+    int brushScale = kMinBrushScale; // the scale the head mask was built at
     int pressure = kNoPressure; // 0..128 when the strength follows the pen
     bool penEraser = false;     // the pen's eraser end: the eraser makes this dab
 };

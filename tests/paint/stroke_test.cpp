@@ -173,6 +173,7 @@ TEST(Stroke, ContinuousModeStepsFromTheAnchorAndRedrawsOnce)
     s2.clear();
     scaled.moveTo(at(6, 8), kMouse, s2);
     EXPECT_EQ(texels(s2), (std::vector<Texel>{{0, 0}, {2, 3}, {4, 6}}));
+    EXPECT_EQ(s2.dabs.front().brushScale, 2);
 }
 
 TEST(Stroke, ContinuousModeTakesTheShortWayAcrossTheSeam)
