@@ -107,6 +107,7 @@ void Stroke::begin(const StrokeSettings& settings, const std::optional<SurfacePo
 {
     // Kept even when the press misses, for the first move that hits the model.
     m_settings = settings;
+    m_pressed = true;
     if (!point || !paintable(*point))
         return;
     start(settings);
@@ -121,7 +122,7 @@ void Stroke::begin(const StrokeSettings& settings, const std::optional<SurfacePo
 
 void Stroke::moveTo(const std::optional<SurfacePoint>& point, const TabletSample& tablet, DabBatch& out)
 {
-    if (!point || !paintable(*point))
+    if (!m_pressed || !point || !paintable(*point))
         return;
     if (!m_active) {
         begin(m_settings, point, tablet, out);
@@ -215,7 +216,11 @@ void Stroke::issue(std::uint16_t u, std::uint16_t v, int materialIndex, const Ta
     out.dabs.push_back(dab);
 }
 
-void Stroke::beginLine(const StrokeSettings& settings) { start(settings); }
+void Stroke::beginLine(const StrokeSettings& settings)
+{
+    start(settings);
+    m_pressed = true;
+}
 
 void Stroke::paintLine(ScreenPoint from, ScreenPoint to, const PickFn& pick, const TabletSample& tablet,
                        DabBatch& out)

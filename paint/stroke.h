@@ -121,8 +121,13 @@ public:
     // that hits no face changes nothing. When the press missed the model, the first
     // move that hits it begins the stroke there.
     void moveTo(const std::optional<SurfacePoint>& point, const TabletSample& tablet, DabBatch& out);
-    // Mouse release. The dab index keeps its value until the next stroke.
-    void end() { m_active = false; }
+    // Mouse release: later moves paint nothing. The dab index keeps its value until
+    // the next stroke.
+    void end()
+    {
+        m_active = false;
+        m_pressed = false;
+    }
 
     // Line tool: a stroke made of straight segments between view points. beginLine
     // resets the dab index; each paintLine walks one segment in view pixels, picking
@@ -151,7 +156,8 @@ private:
     void issue(std::uint16_t u, std::uint16_t v, int materialIndex, const TabletSample& tablet, DabBatch& out);
 
     StrokeSettings m_settings;
-    bool m_active = false;
+    bool m_pressed = false; // between press and release
+    bool m_active = false;  // a dab has begun the stroke
     std::int32_t m_dabIndex = 0;
     // Anchor texel, grid step sizes, last grid cell and the material of the last dab.
     std::int64_t m_anchorX = 0;

@@ -91,6 +91,13 @@ TEST(Stroke, MissedPicksIssueNothingAndChangeNothing)
     ASSERT_EQ(out.dabs.size(), 1u);
     EXPECT_EQ(out.dabs[0].index, 2);
     EXPECT_FALSE(out.strokeBegan);
+
+    // After the release nothing paints until the next press.
+    s.end();
+    out.clear();
+    s.moveTo(at(9, 9), kMouse, out);
+    EXPECT_TRUE(out.dabs.empty());
+    EXPECT_EQ(s.dabIndex(), 2);
 }
 
 // Grid with spacing 10 anchored at texel 100: a texel belongs to the cell whose
