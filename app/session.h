@@ -8,6 +8,7 @@
 #include "app/scene.h"
 #include "app/ui_services.h"
 #include "paint/brush.h"
+#include "paint/head_mask.h"
 #include "paint/paint.h"
 #include "paint/undo_buffer.h"
 
@@ -52,6 +53,10 @@ public:
     Preferences prefs;
     BrushTable brushes;
     PaintTable paints;
+    PaintValues paintValues;
+    int brushScale = kMinBrushScale;
+    // The current brush's head at brushScale; rebuild it whenever either changes.
+    HeadMask headMask;
     UndoBuffer undo;
     Tool currentTool = Tool::Brush;
     RenderLevel renderLevel = RenderLevel::SmoothBumped;
