@@ -54,6 +54,8 @@ public:
     BrushTable brushes;
     PaintTable paints;
     PaintValues paintValues;
+    // Painting state value kept with the paint system (cleared on every load).
+    std::int32_t paintingState = 0;
     int brushScale = kMinBrushScale;
     // The current brush's head at brushScale; rebuild it whenever either changes.
     HeadMask headMask;

@@ -4,91 +4,90 @@
 #include "io/project_file.h"
 #include "platform/byte_io.h"
 
+#include <array>
+#include <utility>
+
 namespace daub {
 
 namespace {
 
-// Smallest stored sizes, used to check counts against the bytes present.
-constexpr std::size_t kMinBrushRecordBytes = 1 + kBrushValueCount * 4 + 1 + 1 + kBrushHeadByteSize;
-constexpr std::size_t kMinPaintRecordBytes = 1 + kPaintIntCount * 4 + kPaintFlagCount * 4 + kPaintStringCount;
+constexpr int kPaintStringCount = 8;
+// Smallest stored sizes (empty strings), used to check counts against the bytes present.
+constexpr std::size_t kMinBrushRecordBytes = kBrushFixedFieldsByteSize + 2 + kBrushHeadByteSize;
+constexpr std::size_t kMinPaintRecordBytes = kPaintFixedFieldsByteSize + kPaintStringCount;
+
+// The eight stored strings of a paint, in stored order.
+template <typename P>
+auto paintStrings(P& p)
+{
+    return std::array{&p.name,          &p.notes,         &p.colourPath,  &p.bumpPath,
+                      &p.selfIllumPath, &p.shininessPath, &p.opacityPath, &p.alphaPath};
+}
+static_assert(std::tuple_size_v<decltype(paintStrings(std::declval<Paint&>()))> == kPaintStringCount);
 
 } // namespace
 
 void writePaintSystemBlock(ByteWriter& out, const PaintSystemBlock& b)
 {
-    for (std::int32_t v : b.values)
-        out.i32le(v);
+    writePaintValueWords(out, b.values);
     out.i32le(static_cast<std::int32_t>(b.brushes.size()));
     out.i32le(static_cast<std::int32_t>(b.paints.size()));
     out.i32le(b.paintingState);
-    out.f32le(b.bitmapPaintScale);
-    for (std::uint32_t s : b.swatches)
-        out.u32le(s);
+    out.f32le(b.values.bitmapPaintScale);
+    writeColourSwatches(out, b.values);
     writeCountedString(out, b.brushFilePath);
     writeCountedString(out, b.paintFilePath);
-    for (const StoredBrush& br : b.brushes) {
-        out.u8(br.bump);
-        for (std::int32_t v : br.values)
-            out.i32le(v);
+    for (const Brush& br : b.brushes) {
+        writeBrushFixedFields(out, br);
         writeCountedString(out, br.name);
         writeCountedString(out, br.notes);
         out.bytes(br.head.data(), br.head.size());
     }
-    for (const StoredPaint& p : b.paints) {
-        out.u8(p.areaMode);
-        for (std::int32_t v : p.values)
-            out.i32le(v);
-        // Each one-byte flag was stored as a 4-byte group: the flag and the three
-        // fields after it. Readers take the first byte only.
-        for (int k = 0; k < kPaintFlagCount; ++k)
-            for (int i = 0; i < 4; ++i)
-                out.u8(k + i < kPaintFlagCount ? p.flags[static_cast<std::size_t>(k + i)] : 0);
-        for (const std::string& s : p.strings)
-            writeCountedString(out, s);
+    for (const Paint& p : b.paints) {
+        writePaintFixedFields(out, p);
+        for (const std::string* text : paintStrings(p))
+            writeCountedString(out, *text);
     }
 }
 
 bool readPaintSystemBlock(ByteReader& in, PaintSystemBlock& b)
 {
-    for (std::int32_t& v : b.values)
-        v = in.i32le();
+    if (!readPaintValueWords(in, b.values))
+        return false;
     const std::int32_t brushCount = in.i32le();
     const std::int32_t paintCount = in.i32le();
     b.paintingState = in.i32le();
-    b.bitmapPaintScale = in.f32le();
-    for (std::uint32_t& s : b.swatches)
-        s = in.u32le();
-    if (in.failed() || !readCountedString(in, b.brushFilePath) || !readCountedString(in, b.paintFilePath))
+    b.values.bitmapPaintScale = in.f32le();
+    if (in.failed() || !readColourSwatches(in, b.values))
         return false;
-    if (brushCount < 0 || paintCount < 0)
+    if (!readCountedString(in, b.brushFilePath) || !readCountedString(in, b.paintFilePath))
+        return false;
+    if (brushCount < 0 || paintCount < 0 || brushCount > kMaxBrushes || paintCount > kMaxPaints)
         return false;
     const std::uint64_t least = static_cast<std::uint64_t>(brushCount) * kMinBrushRecordBytes +
                                 static_cast<std::uint64_t>(paintCount) * kMinPaintRecordBytes;
     if (least > in.remaining())
         return false;
-    b.brushes.assign(static_cast<std::size_t>(brushCount), StoredBrush{});
-    for (StoredBrush& br : b.brushes) {
-        br.bump = in.u8();
-        for (std::int32_t& v : br.values)
-            v = in.i32le();
-        if (!readCountedString(in, br.name) || !readCountedString(in, br.notes))
+    b.brushes.assign(static_cast<std::size_t>(brushCount), Brush{});
+    for (Brush& br : b.brushes) {
+        if (!readBrushFixedFields(in, br) || !readCountedString(in, br.name) || !readCountedString(in, br.notes))
             return false;
-        in.read(br.head.data(), br.head.size());
+        if (!in.read(br.head.data(), br.head.size()))
+            return false;
     }
-    b.paints.assign(static_cast<std::size_t>(paintCount), StoredPaint{});
-    for (StoredPaint& p : b.paints) {
-        p.areaMode = in.u8();
-        for (std::int32_t& v : p.values)
-            v = in.i32le();
-        for (std::uint8_t& f : p.flags) {
-            f = in.u8();
-            in.skip(3);
-        }
-        for (std::string& s : p.strings)
-            if (!readCountedString(in, s))
+    b.paints.clear();
+    b.paints.resize(static_cast<std::size_t>(paintCount));
+    for (Paint& p : b.paints) {
+        if (!readPaintFixedFields(in, p))
+            return false;
+        for (std::string* text : paintStrings(p))
+            if (!readCountedString(in, *text))
                 return false;
-        // Images are never in memory right after a load.
-        p.flags[kPaintFlagCount - 1] = 0;
+        // Images are never in memory right after a load; special A and B start as a new paint's.
+        const Paint fresh;
+        p.imagesLoaded = 0;
+        p.specialA = fresh.specialA;
+        p.specialB = fresh.specialB;
     }
     return !in.failed();
 }
@@ -96,39 +95,27 @@ bool readPaintSystemBlock(ByteReader& in, PaintSystemBlock& b)
 PaintSystemBlock capturePaintSystem(const Session& session)
 {
     PaintSystemBlock b;
+    b.values = session.paintValues;
+    b.paintingState = session.paintingState;
     b.brushFilePath = session.prefs.brushFilePath;
     b.paintFilePath = session.prefs.paintFilePath;
-    for (const auto& brush : session.brushes.brushes) {
-        StoredBrush s;
-        s.name = brush->name;
-        s.notes = brush->notes;
-        b.brushes.push_back(std::move(s));
-    }
-    for (const auto& paint : session.paints.paints) {
-        StoredPaint s;
-        s.strings[0] = paint->name;
-        s.strings[1] = paint->notes;
-        b.paints.push_back(std::move(s));
-    }
+    for (const auto& brush : session.brushes.brushes)
+        b.brushes.push_back(*brush);
+    for (const auto& paint : session.paints.paints)
+        b.paints.push_back(*paint);
     return b;
 }
 
 void applyPaintSystem(Session& session, PaintSystemBlock&& b)
 {
+    session.paintValues = b.values;
+    session.paintingState = b.paintingState;
     session.brushes.brushes.clear();
-    for (StoredBrush& s : b.brushes) {
-        auto brush = std::make_unique<Brush>();
-        brush->name = std::move(s.name);
-        brush->notes = std::move(s.notes);
-        session.brushes.brushes.push_back(std::move(brush));
-    }
+    for (Brush& brush : b.brushes)
+        session.brushes.brushes.push_back(std::make_unique<Brush>(std::move(brush)));
     session.paints.paints.clear();
-    for (StoredPaint& s : b.paints) {
-        auto paint = std::make_unique<Paint>();
-        paint->name = std::move(s.strings[0]);
-        paint->notes = std::move(s.strings[1]);
-        session.paints.paints.push_back(std::move(paint));
-    }
+    for (Paint& paint : b.paints)
+        session.paints.paints.push_back(std::make_unique<Paint>(std::move(paint)));
     // A table is never left without an entry to paint with.
     if (session.brushes.brushes.empty())
         session.brushes.resetToDefault();
@@ -136,6 +123,7 @@ void applyPaintSystem(Session& session, PaintSystemBlock&& b)
         session.paints.resetToDefault();
     session.brushes.current = 0;
     session.paints.current = 0;
+    session.headMask.build(session.brushes.currentBrush(), session.brushScale);
 }
 
 } // namespace daub
