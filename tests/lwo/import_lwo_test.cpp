@@ -436,6 +436,21 @@ TEST_F(Lightwave, EmptyFormAndTrailingBytesLoadAsAnEmptyObject)
     EXPECT_EQ(scene().materials[0].nameView(), "Default");
 }
 
+TEST_F(Lightwave, SkipsUnknownChunksWithTheirPadByteAndStopsAtTheFormEnd)
+{
+    Bytes file = LwobWriter()
+                     .raw("TAGS", {'a', 'b', 'c'}) // odd length: a pad byte follows
+                     .points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}})
+                     .polygons({{{0, 1, 2}, 1, {}}})
+                     .bytes();
+    // Bytes after the form (here a damaged point chunk) are not part of the object.
+    const Bytes trailer = LwobWriter().raw("PNTS", Bytes(5, 0xFF)).bytes();
+    file.insert(file.end(), trailer.begin() + 12, trailer.end());
+    ASSERT_EQ(read(file), LightwaveFault::None);
+    EXPECT_EQ(scene().vertexCount, 3);
+    EXPECT_EQ(scene().faceCount, 1);
+}
+
 struct BadFile {
     const char* name;
     Bytes bytes;
