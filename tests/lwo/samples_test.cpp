@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -207,6 +208,25 @@ TEST(Samples, TeapotChunkTreeIsWholeAndConsistent)
     }
     EXPECT_GE(objects, 4);
     EXPECT_GT(totalFaces, 5000u); // tessellated finely enough to look smooth
+}
+
+TEST(Samples, CommittedFilesMatchTheirGenerator)
+{
+    // A sample edited by hand, or a generator changed without regenerating, drifts
+    // apart from the script that documents it.
+    if (std::system("python3 --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 not available";
+    test::TempDir out;
+    const std::string command = "python3 '" + (std::filesystem::path(DAUB_SOURCE_DIR) / "scripts" / "make_samples.py").string() +
+                                "' '" + out.path().string() + "' > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    // The images are left out: their compressed bytes depend on the zlib version.
+    for (const char* name : {"teapot.3ds", "vase.lwo"}) {
+        SCOPED_TRACE(name);
+        const std::string generated = test::readFile(out / name);
+        ASSERT_FALSE(generated.empty());
+        EXPECT_TRUE(generated == test::readFile(kSamples / name)) << "run scripts/make_samples.py";
+    }
 }
 
 } // namespace
