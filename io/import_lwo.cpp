@@ -814,7 +814,8 @@ LightwaveFault readLightwave(Session& session, std::span<const std::uint8_t> byt
     std::int32_t nextMaterial = 1;
     std::int32_t nextVertex = 0;
     std::int32_t nextFace = 0;
-    // Starting from the first point keeps models that lie wholly beyond +-32000 centred.
+    // The box starts at the first point (a file without points keeps +-32000), so
+    // that a model lying wholly beyond 32000 units is still centred on itself.
     std::array<float, 3> boxMin{kBoxStart, kBoxStart, kBoxStart};
     std::array<float, 3> boxMax{-kBoxStart, -kBoxStart, -kBoxStart};
     const auto surfaceMaterial = [&](std::int16_t surface) -> std::int16_t {
