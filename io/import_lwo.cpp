@@ -593,6 +593,13 @@ void generateTextureCoordinates(Scene& s, std::vector<SurfaceRecord>& records)
     // Surfaces are visited in order and each writes the object's flag for its faces,
     // so the last surface that has faces decides whether the object has coordinates.
     std::int32_t lastSurface = 0;
+    // A vertex's raw projection depends only on the vertex and its surface's setup;
+    // the six or so faces around it reuse it instead of repeating the arc tangents.
+    struct ProjectedVertex {
+        std::int16_t material = 0; // 0: not projected yet
+        CornerUV uv;
+    };
+    std::vector<ProjectedVertex> projected(static_cast<std::size_t>(s.vertexCount));
     for (std::int32_t f = 0; f < s.faceCount; ++f) {
         const std::int32_t m = s.faceMaterial[f];
         if (m == 0)
@@ -607,7 +614,12 @@ void generateTextureCoordinates(Scene& s, std::vector<SurfaceRecord>& records)
         std::array<CornerUV, 3> c;
         for (int k = 0; k < 3; ++k) {
             const std::int32_t v = s.corner[k][f];
-            c[k] = projectCorner(p, s.modelX[v], s.modelY[v], s.modelZ[v]);
+            ProjectedVertex& cached = projected[static_cast<std::size_t>(v)];
+            if (cached.material != m) {
+                cached.material = static_cast<std::int16_t>(m);
+                cached.uv = projectCorner(p, s.modelX[v], s.modelY[v], s.modelZ[v]);
+            }
+            c[k] = cached.uv;
         }
         if (p.type != Projection::Planar)
             fixWrappedFace(c);

@@ -221,6 +221,27 @@ INSTANTIATE_TEST_SUITE_P(
                        {{{49152, 32768}, {49152, 49152}, {65536, 16383}}}}),
     [](const auto& param) { return std::string(param.param.name); });
 
+TEST_F(Lightwave, PointsSharedBySurfacesGetEachSurfacesProjection)
+{
+    const Bytes file =
+        LwobWriter()
+            .surfaceNames({"Flat", "Round"})
+            .points({{1, 0, 0}, {0, 0.5f, 1}, {0, -0.5f, -1}})
+            .polygons({{{0, 2, 1}, 1, {}}, {{0, 2, 1}, 2, {}}, {{0, 2, 1}, 1, {}}})
+            .surface(LwobSurface("Flat").texture("CTEX", "Planar Image Map", "a.png", kAxisZ, {1, 1, 1}, {0, 0, 0}))
+            .surface(LwobSurface("Round").texture("CTEX", "Cylindrical Image Map", "b.png", kAxisY, {1, 1, 1},
+                                                  {0, 0, 0}))
+            .bytes();
+    ASSERT_EQ(read(file), LightwaveFault::None);
+    const std::array<std::pair<std::int32_t, std::int32_t>, 3> planar{{{98304, 32768}, {32768, 65536}, {32768, 0}}};
+    const std::array<std::pair<std::int32_t, std::int32_t>, 3> cylinder{{{49152, 32768}, {65536, 65537}, {32767, -1}}};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(uv(0, k), planar[k]) << "corner " << k;
+        EXPECT_EQ(uv(1, k), cylinder[k]) << "corner " << k;
+        EXPECT_EQ(uv(2, k), planar[k]) << "corner " << k;
+    }
+}
+
 TEST_F(Lightwave, CylinderSeamMovesLowCornersOneRepeatOnward)
 {
     // Points just either side of the seam at -x (U near 1.25 and near 0.25), and two
