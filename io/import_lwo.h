@@ -1,0 +1,78 @@
+#pragma once
+// Lightwave object import: an LWOB file (the IFF form "FORM" .. "LWOB") becomes the
+// session's scene as one object, one material per surface, triangle fans, texture
+// coordinates generated from each surface's projection and corner normals smoothed
+// by each surface's smoothing angle.
+//
+// The input is untrusted: every chunk, polygon and surface setting is checked
+// against the bytes present before anything is allocated, and a damaged file is
+// refused as a whole (the scene stays empty) with the fault named.
+
+#include "app/session.h"
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+
+namespace daub {
+
+// Why an import failed. NotLwob is the quiet refusal (not an LWOB form at all, an
+// LWO2 file included); every other value means a damaged LWOB file.
+enum class LightwaveFault : std::uint8_t {
+    None,
+    NotLwob,
+    TruncatedChunk,        // a chunk's length runs past the end of the form
+    UnterminatedName,      // a surface name without its NUL inside its chunk
+    TooManySurfaces,       // face materials are 16-bit: at most 32767 surfaces
+    PartialPoint,          // a point list whose length is not whole points
+    BadCoordinate,         // a point coordinate that is infinite or not a number
+    TooManyPoints,         // more points than a vertex count can hold
+    TruncatedPolygon,      // a polygon (or its detail list) runs past its chunk
+    PointIndexOutOfRange,  // a polygon names a point beyond the point list
+    TooManyFaces,          // more triangles than a face count can hold
+    TruncatedSurfaceValue, // a surface setting runs past its surface or is too short
+    OutOfMemory,           // the scene could not be allocated (fatal report shown)
+};
+
+// The text that completes "Damaged Lightwave object: " for a fault.
+std::string_view lightwaveFaultText(LightwaveFault fault);
+
+// Shown (through UiServices) when a damaged file is refused.
+constexpr std::string_view kLightwaveDamagedPrefix = "Damaged Lightwave object: ";
+constexpr std::string_view kLightwaveMessageTitle = "Daubwerk";
+// Shown when polygons with fewer than three points were dropped; the import succeeds.
+constexpr std::string_view kLightwaveShortPolygonText =
+    "This model has faces with two or less vertices.  These faces will be ignored";
+
+// Called while the corner normals are computed, with a percentage 0..100 that only
+// grows; called once per change, not per face. May be empty.
+using LightwaveProgress = std::function<void(int percent)>;
+
+// Reads an LWOB file into session.scene, replacing the previous scene. Returns the
+// fault; on any fault the scene is left empty. Shows only the short-polygon message
+// (and the fatal allocation report when memory runs out); a damaged file is for the
+// caller to report.
+LightwaveFault readLightwave(Session& session, std::span<const std::uint8_t> bytes,
+                             const LightwaveProgress& progress = {});
+
+// The import the document's open dispatch calls for ".lwo": readLightwave, and for a
+// damaged file a message naming the fault. Not an LWOB file: false without a message
+// (the caller reports the failed load).
+bool importLightwave(Session& session, std::span<const std::uint8_t> bytes,
+                     const LightwaveProgress& progress = {});
+
+// Smooth corner normals of a scene whose face normals are set: each corner is the
+// normalised sum, in face order, of the normals of the same-material faces that
+// share its vertex, are not degenerate and lie within the material's smoothing
+// threshold (cosThreshold indexed by face material). Uses a vertex-to-face index
+// built once; exposed so tests can compare it with a plain scan. Corners of faces
+// without area keep the unset marker (1000, 0, 0); corners on a vertex shared by
+// more than 512 faces take the face normal, which bounds the work per face.
+void smoothLightwaveNormals(Scene& scene, std::span<const float> cosThreshold,
+                            const LightwaveProgress& progress = {});
+
+// Whether the face's three corners lie at three distinct positions.
+bool lightwaveFaceHasArea(const Scene& scene, std::int32_t face);
+
+} // namespace daub
