@@ -86,7 +86,7 @@ ToolkitError childStart(const ContainerRule& rule, std::span<const std::uint8_t>
 std::span<const std::uint8_t> ChunkDatabase::data(std::int32_t index) const
 {
     const ChunkNode& n = node(index);
-    return std::span<const std::uint8_t>(m_bytes).subspan(n.dataOffset(), n.byteSize - kChunkHeaderSize);
+    return m_bytes.subspan(n.dataOffset(), n.byteSize - kChunkHeaderSize);
 }
 
 std::int32_t ChunkDatabase::findChild(std::int32_t parent, ChunkId id) const
@@ -100,7 +100,7 @@ std::int32_t ChunkDatabase::findChild(std::int32_t parent, ChunkId id) const
 
 bool ChunkDatabase::read(std::span<const std::uint8_t> file, ErrorLog& errors, bool ignoreErrors)
 {
-    m_bytes.clear();
+    m_bytes = {};
     m_nodes.clear();
 
     // Chunk offsets are 32-bit in the format; a larger input cannot be a 3D Studio file.
@@ -122,8 +122,8 @@ bool ChunkDatabase::read(std::span<const std::uint8_t> file, ErrorLog& errors, b
         return false;
     }
     m_kind = rootId == raw(ChunkId::MeshFile) ? FileKind::Mesh : FileKind::Project;
-    m_bytes.assign(file.begin(), file.begin() + rootSize);
-    const std::span<const std::uint8_t> bytes(m_bytes);
+    m_bytes = file.first(rootSize);
+    const std::span<const std::uint8_t> bytes = m_bytes;
 
     // One frame per open container: where its next sub-chunk starts, its end, and the
     // last child linked so far.

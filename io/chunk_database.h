@@ -1,7 +1,9 @@
 #pragma once
-// The in-memory chunk database of a 3D Studio file: the whole file's bytes and a
-// flat tree of its chunks. Built once from a byte span; the mesh and material
-// readers (mesh3ds_toolkit.h) walk it without touching the file again.
+// The in-memory chunk database of a 3D Studio file: a flat tree of its chunks over
+// the whole file's bytes. Built once from a byte span, which it views without
+// copying: the bytes must stay alive and unchanged as long as the database is used.
+// The mesh and material readers (mesh3ds_toolkit.h) walk it without touching the
+// file again.
 //
 // Only chunks whose layout this reader knows are opened as containers; every other
 // chunk (keyframer, viewports, settings, lofter and shaper sections, chunks of newer
@@ -59,7 +61,7 @@ public:
     bool read(std::span<const std::uint8_t> file, ErrorLog& errors, bool ignoreErrors = false);
 
 private:
-    std::vector<std::uint8_t> m_bytes;
+    std::span<const std::uint8_t> m_bytes; // not owned
     std::vector<ChunkNode> m_nodes;
     FileKind m_kind = FileKind::Mesh;
 };

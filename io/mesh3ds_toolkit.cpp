@@ -30,6 +30,15 @@ bool readName(ByteReader& r, std::string& out)
     return true;
 }
 
+// Record arrays are bounds-checked once as a whole (ByteReader::bytes) and then
+// decoded from the checked span: per-value checks would dominate large meshes.
+std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t le32(const std::uint8_t* p)
+{
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
+}
+float leFloat(const std::uint8_t* p) { return ByteReader::bitsToFloat(le32(p)); }
+
 bool finite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 } // namespace
@@ -143,14 +152,14 @@ bool Toolkit3ds::getMesh(const ChunkDatabase& db, std::size_t meshIndex, Mesh3ds
         const std::uint16_t count = r.u16le();
         if (r.failed() || r.remaining() / kPointByteSize < count)
             return fail(ToolkitError::InvalidChunk);
+        const std::uint8_t* p = r.bytes(count * kPointByteSize).data();
         mesh.vertices.resize(count);
-        for (Point3& p : mesh.vertices) {
-            p.x = r.f32le();
-            p.y = r.f32le();
-            p.z = r.f32le();
+        for (Point3& point : mesh.vertices) {
+            point = {leFloat(p), leFloat(p + 4), leFloat(p + 8)};
+            p += kPointByteSize;
             // Infinite or NaN positions would poison the bounding box and every
             // normal; no writer produces them on purpose.
-            if (!finite(p))
+            if (!finite(point))
                 return fail(ToolkitError::InvalidData);
         }
     }
@@ -159,10 +168,11 @@ bool Toolkit3ds::getMesh(const ChunkDatabase& db, std::size_t meshIndex, Mesh3ds
         const std::uint16_t count = r.u16le();
         if (r.failed() || r.remaining() / kTexVertexByteSize < count)
             return fail(ToolkitError::InvalidChunk);
+        const std::uint8_t* p = r.bytes(count * kTexVertexByteSize).data();
         mesh.texVertices.resize(count);
         for (TexVertex& t : mesh.texVertices) {
-            t.u = r.f32le();
-            t.v = r.f32le();
+            t = {leFloat(p), leFloat(p + 4)};
+            p += kTexVertexByteSize;
         }
     }
     const std::int32_t faceList = db.findChild(tri, ChunkId::FaceList);
@@ -174,11 +184,10 @@ bool Toolkit3ds::getMesh(const ChunkDatabase& db, std::size_t meshIndex, Mesh3ds
     mesh.faces.resize(faceCount);
     const auto vertexCount = mesh.vertices.size();
     const auto texCount = mesh.texVertices.size();
+    const std::uint8_t* p = r.bytes(faceCount * kFaceByteSize).data();
     for (Face3ds& f : mesh.faces) {
-        f.a = r.u16le();
-        f.b = r.u16le();
-        f.c = r.u16le();
-        f.flags = r.u16le();
+        f = {le16(p), le16(p + 2), le16(p + 4), le16(p + 6)};
+        p += kFaceByteSize;
         if (f.a >= vertexCount || f.b >= vertexCount || f.c >= vertexCount)
             return fail(ToolkitError::InvalidChunk);
         // Texture vertices are indexed by the corner's vertex index.
@@ -194,9 +203,12 @@ bool Toolkit3ds::getMesh(const ChunkDatabase& db, std::size_t meshIndex, Mesh3ds
             ByteReader s(db.data(c));
             if (s.remaining() / sizeof(std::uint32_t) < faceCount)
                 return fail(ToolkitError::InvalidChunk);
+            const std::uint8_t* g = s.bytes(faceCount * sizeof(std::uint32_t)).data();
             mesh.smoothing.resize(faceCount);
-            for (std::uint32_t& group : mesh.smoothing)
-                group = s.u32le();
+            for (std::uint32_t& group : mesh.smoothing) {
+                group = le32(g);
+                g += sizeof(std::uint32_t);
+            }
         } else if (id == raw(ChunkId::FaceMaterialGroup)) {
             ByteReader g(db.data(c));
             MaterialGroup3ds group;
@@ -205,9 +217,11 @@ bool Toolkit3ds::getMesh(const ChunkDatabase& db, std::size_t meshIndex, Mesh3ds
             const std::uint16_t count = g.u16le();
             if (g.failed() || g.remaining() / sizeof(std::uint16_t) < count)
                 return fail(ToolkitError::InvalidChunk);
+            const std::uint8_t* q = g.bytes(count * sizeof(std::uint16_t)).data();
             group.faces.resize(count);
             for (std::uint16_t& face : group.faces) {
-                face = g.u16le();
+                face = le16(q);
+                q += sizeof(std::uint16_t);
                 if (face >= faceCount)
                     return fail(ToolkitError::InvalidChunk);
             }

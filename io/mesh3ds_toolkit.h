@@ -84,7 +84,8 @@ public:
     // one returns nothing without a record (the caller reports it).
     std::optional<std::vector<std::uint8_t>> openFile(const std::filesystem::path& path);
 
-    // Builds the chunk database from a whole file; null after a recorded error.
+    // Builds the chunk database over a whole file; null after a recorded error. The
+    // database views the bytes: they must outlive it.
     std::unique_ptr<ChunkDatabase> createDatabase(std::span<const std::uint8_t> file);
 
     // Named objects that hold a triangle mesh, in file order, and materials in file

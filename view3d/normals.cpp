@@ -99,23 +99,22 @@ void computeNormals(Scene& s, bool skipFaceNormals, const NormalsProgress& progr
     }
     for (std::size_t v = 0; v < vertexCount; ++v)
         start[v + 1] += start[v];
-    struct Use {
-        std::uint32_t face;
-        std::uint32_t corner;
-    };
-    std::vector<Use> uses(start[vertexCount]);
+    // Each use packs the face and the corner (0..2) that holds the vertex; 2^30
+    // faces would need well over 100 GB of scene arrays, so the face always fits.
+    constexpr int kCornerBits = 2;
+    std::vector<std::uint32_t> uses(start[vertexCount]);
     {
         std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
         for (std::size_t f = 0; f < faceCount; ++f) {
             if (skipped[f])
                 continue;
             for (std::uint32_t k = 0; k < 3; ++k)
-                uses[fill[static_cast<std::size_t>(s.corner[k][f])]++] = {static_cast<std::uint32_t>(f), k};
+                uses[fill[static_cast<std::size_t>(s.corner[k][f])]++] = static_cast<std::uint32_t>(f << kCornerBits) | k;
         }
     }
 
     const auto total = static_cast<int>(faceCount);
-    std::vector<Use> shared; // the later faces' corners that receive the sum
+    std::vector<std::uint32_t> shared; // the later faces' corners that receive the sum
     int done = 0;
     for (const SceneObject& object : s.objects) {
         const std::size_t objectEnd = std::size_t{object.firstFace} + object.faceCount;
@@ -138,23 +137,24 @@ void computeNormals(Scene& s, bool skipFaceNormals, const NormalsProgress& progr
                 Vec3 sum = faceNormal;
                 shared.clear();
                 // The uses are in face order: start right after this face.
-                const auto first = std::upper_bound(uses.begin() + start[vertex], uses.begin() + start[vertex + 1],
-                                                    f, [](std::size_t face, const Use& use) { return face < use.face; });
-                for (auto it = first; it != uses.begin() + start[vertex + 1]; ++it) {
-                    const Use use = *it;
-                    if (use.face >= objectEnd)
-                        break; // the list is in face order
-                    if (s.faceSmoothing[use.face] != group)
+                const auto begin = uses.begin() + start[vertex];
+                const auto end = uses.begin() + start[vertex + 1];
+                const auto after = static_cast<std::uint32_t>(((f + 1) << kCornerBits));
+                for (auto it = std::lower_bound(begin, end, after); it != end; ++it) {
+                    const std::size_t g = *it >> kCornerBits;
+                    if (g >= objectEnd)
+                        break;
+                    if (s.faceSmoothing[g] != group)
                         continue;
-                    sum.x += s.faceNormalX[use.face];
-                    sum.y += s.faceNormalY[use.face];
-                    sum.z += s.faceNormalZ[use.face];
-                    shared.push_back(use);
+                    sum.x += s.faceNormalX[g];
+                    sum.y += s.faceNormalY[g];
+                    sum.z += s.faceNormalZ[g];
+                    shared.push_back(*it);
                 }
                 const Vec3 n = normalised(sum);
                 setCorner(s, f, k, n);
-                for (const Use& use : shared)
-                    setCorner(s, use.face, static_cast<int>(use.corner), n);
+                for (const std::uint32_t use : shared)
+                    setCorner(s, use >> kCornerBits, static_cast<int>(use & 3u), n);
             }
         }
     }
