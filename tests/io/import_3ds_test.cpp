@@ -330,6 +330,12 @@ TEST(Import3dsCorpus, KnownValuesOfOneRealFile)
     EXPECT_EQ(s.objects[1].firstFace, 238u);
     EXPECT_EQ(s.materials[1].nameView(), "BLUE");
     EXPECT_EQ(s.materials[1].diffuse, 2632527u);
+    // The load shows its progress and the normals' status text.
+    EXPECT_FALSE(ui.progressTitles.empty());
+    EXPECT_FALSE(ui.progressValues.empty());
+    ASSERT_FALSE(ui.statusTexts.empty());
+    EXPECT_EQ(ui.statusTexts.back().rfind("Creating Normal Arrays for ", 0), 0u);
+    EXPECT_TRUE(ui.statusTexts.back().ends_with("3DS_PASKA2.3DS  -  Please wait..."));
 }
 
 TEST(ModelImport, DispatchesByExtensionAndLeavesTheSceneEmptyOnFailure)
