@@ -102,6 +102,8 @@ bool ChunkDatabase::read(std::span<const std::uint8_t> file, ErrorLog& errors, b
 {
     m_bytes = {};
     m_nodes.clear();
+    m_meshObjects.clear();
+    m_materialEntries.clear();
 
     // Chunk offsets are 32-bit in the format; a larger input cannot be a 3D Studio file.
     if (file.size() > UINT32_MAX) {
@@ -190,7 +192,22 @@ bool ChunkDatabase::read(std::span<const std::uint8_t> file, ErrorLog& errors, b
                 return false;
         }
     }
+    indexSection();
     return true;
+}
+
+void ChunkDatabase::indexSection()
+{
+    const std::int32_t section = findChild(root(), ChunkId::MeshData);
+    if (section == kNoChunk)
+        return;
+    for (std::int32_t c = node(section).firstChild; c != kNoChunk; c = node(c).nextSibling) {
+        const std::uint16_t id = node(c).id;
+        if (id == raw(ChunkId::NamedObject) && findChild(c, ChunkId::TriangleMesh) != kNoChunk)
+            m_meshObjects.push_back(c);
+        else if (id == raw(ChunkId::MaterialEntry))
+            m_materialEntries.push_back(c);
+    }
 }
 
 } // namespace daub::tds

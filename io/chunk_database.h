@@ -55,14 +55,23 @@ public:
     // First direct child with this id, or kNoChunk.
     std::int32_t findChild(std::int32_t parent, ChunkId id) const;
 
+    // Named objects holding a triangle mesh and material entries of the first editor
+    // section under the root, in file order.
+    const std::vector<std::int32_t>& meshObjects() const { return m_meshObjects; }
+    const std::vector<std::int32_t>& materialEntries() const { return m_materialEntries; }
+
     // Reads a whole file into a database. On a structural fault records one error in
     // the log and returns false, unless ignoreErrors is set: then the faulty chunk
     // and the rest of its parent are dropped and reading goes on.
     bool read(std::span<const std::uint8_t> file, ErrorLog& errors, bool ignoreErrors = false);
 
 private:
+    void indexSection();
+
     std::span<const std::uint8_t> m_bytes; // not owned
     std::vector<ChunkNode> m_nodes;
+    std::vector<std::int32_t> m_meshObjects;
+    std::vector<std::int32_t> m_materialEntries;
     FileKind m_kind = FileKind::Mesh;
 };
 

@@ -82,33 +82,11 @@ std::unique_ptr<ChunkDatabase> Toolkit3ds::createDatabase(std::span<const std::u
     return db;
 }
 
-void Toolkit3ds::index(const ChunkDatabase& db)
-{
-    if (m_indexed == &db)
-        return;
-    m_indexed = &db;
-    m_meshNodes.clear();
-    m_materialNodes.clear();
-    if (db.root() == kNoChunk)
-        return;
-    const std::int32_t section = db.findChild(db.root(), ChunkId::MeshData);
-    if (section == kNoChunk)
-        return;
-    for (std::int32_t c = db.node(section).firstChild; c != kNoChunk; c = db.node(c).nextSibling) {
-        const std::uint16_t id = db.node(c).id;
-        if (id == raw(ChunkId::NamedObject) && db.findChild(c, ChunkId::TriangleMesh) != kNoChunk)
-            m_meshNodes.push_back(c);
-        else if (id == raw(ChunkId::MaterialEntry))
-            m_materialNodes.push_back(c);
-    }
-}
-
 std::vector<std::string> Toolkit3ds::meshNames(const ChunkDatabase& db)
 {
-    index(db);
     std::vector<std::string> names;
-    names.reserve(m_meshNodes.size());
-    for (const std::int32_t n : m_meshNodes) {
+    names.reserve(db.meshObjects().size());
+    for (const std::int32_t n : db.meshObjects()) {
         ByteReader r(db.data(n));
         std::string name;
         readName(r, name); // checked when the database was read
@@ -119,10 +97,9 @@ std::vector<std::string> Toolkit3ds::meshNames(const ChunkDatabase& db)
 
 std::vector<std::string> Toolkit3ds::materialNames(const ChunkDatabase& db)
 {
-    index(db);
     std::vector<std::string> names;
-    names.reserve(m_materialNodes.size());
-    for (const std::int32_t n : m_materialNodes) {
+    names.reserve(db.materialEntries().size());
+    for (const std::int32_t n : db.materialEntries()) {
         std::string name;
         if (const std::int32_t c = db.findChild(n, ChunkId::MaterialName); c != kNoChunk) {
             ByteReader r(db.data(c));
@@ -135,11 +112,10 @@ std::vector<std::string> Toolkit3ds::materialNames(const ChunkDatabase& db)
 
 bool Toolkit3ds::getMesh(const ChunkDatabase& db, std::size_t meshIndex, Mesh3ds& mesh)
 {
-    index(db);
-    if (meshIndex >= m_meshNodes.size())
+    if (meshIndex >= db.meshObjects().size())
         return fail(ToolkitError::InvalidArgument);
     mesh = Mesh3ds{};
-    const std::int32_t object = m_meshNodes[meshIndex];
+    const std::int32_t object = db.meshObjects()[meshIndex];
     {
         ByteReader r(db.data(object));
         readName(r, mesh.name);
@@ -285,11 +261,10 @@ bool readPercent(const ChunkDatabase& db, std::int32_t chunk, float& out)
 
 bool Toolkit3ds::getMaterial(const ChunkDatabase& db, std::size_t materialIndex, Material3ds& m)
 {
-    index(db);
-    if (materialIndex >= m_materialNodes.size())
+    if (materialIndex >= db.materialEntries().size())
         return fail(ToolkitError::InvalidArgument);
     m = Material3ds{};
-    const std::int32_t entry = m_materialNodes[materialIndex];
+    const std::int32_t entry = db.materialEntries()[materialIndex];
 
     struct MapRule {
         ChunkId id;

@@ -99,8 +99,6 @@ public:
     bool getMaterial(const ChunkDatabase& db, std::size_t index, Material3ds& material);
 
 private:
-    // Node lists of the meshes and materials, computed once per database.
-    void index(const ChunkDatabase& db);
     bool fail(ToolkitError code)
     {
         m_errors.record(code);
@@ -109,9 +107,6 @@ private:
 
     ErrorLog m_errors;
     bool m_ignoreErrors = false;
-    const ChunkDatabase* m_indexed = nullptr;
-    std::vector<std::int32_t> m_meshNodes;
-    std::vector<std::int32_t> m_materialNodes;
 };
 
 } // namespace daub::tds
