@@ -116,14 +116,20 @@ Import3dsResult import3ds(Session& session, std::span<const std::uint8_t> file)
         faceTotal += static_cast<std::int64_t>(meshes[i].faces.size());
     }
     const std::vector<std::string> materialNames = toolkit.materialNames(*db);
+    // Face materials are 16-bit, so no face could use a material past 32767; a file
+    // with more is refused rather than allocating several kilobytes of layer
+    // bookkeeping for each of its (possibly empty) material entries.
+    if (materialNames.size() > static_cast<std::size_t>(kMaxFaceMaterial)) {
+        toolkit.record(tds::ToolkitError::InvalidData);
+        return toolkitFailure(toolkit);
+    }
     std::vector<tds::Material3ds> materials(materialNames.size());
     for (std::size_t k = 0; k < materials.size(); ++k) {
         if (!toolkit.getMaterial(*db, k, materials[k]) || toolkit.errorPending())
             return toolkitFailure(toolkit);
     }
     constexpr std::int64_t kMaxCount = std::numeric_limits<std::int32_t>::max();
-    if (vertexTotal > kMaxCount || faceTotal > kMaxCount || static_cast<std::int64_t>(meshes.size()) > kMaxCount ||
-        static_cast<std::int64_t>(materials.size()) >= kMaxCount) {
+    if (vertexTotal > kMaxCount || faceTotal > kMaxCount || static_cast<std::int64_t>(meshes.size()) > kMaxCount) {
         toolkit.record(tds::ToolkitError::NoMemory);
         return toolkitFailure(toolkit);
     }
@@ -210,12 +216,6 @@ Import3dsResult import3ds(Session& session, std::span<const std::uint8_t> file)
                 ui.message(group.materialName + std::string(kNoMaterialDefinitionSuffix), kMessageTitle,
                            MessageIcon::None);
                 return {};
-            }
-            // Face materials are 16-bit; an index past that would wrap negative.
-            if (found > kMaxFaceMaterial) {
-                ui.progressEnd();
-                toolkit.record(tds::ToolkitError::InvalidData);
-                return toolkitFailure(toolkit);
             }
             for (const std::uint16_t face : group.faces)
                 scene.faceMaterial[firstFace + face] = static_cast<std::int16_t>(found);

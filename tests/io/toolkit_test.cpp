@@ -210,6 +210,11 @@ std::vector<BadFile> badFiles()
                          w.end();
                      }),
                      ToolkitError::InvalidData});
+    files.push_back({"more material entries than a face material index can name", meshFile([](ChunkWriter& w) {
+                         for (int i = 0; i < 32768; ++i)
+                             w.empty(ChunkId::MaterialEntry);
+                     }),
+                     ToolkitError::InvalidData});
     {
         // Editor sections nested far deeper than any real file.
         ChunkWriter w;
@@ -288,8 +293,8 @@ TEST(ToolkitFiles, MissingFileIsRecordedAndUnreadableOneIsReported)
 
 TEST(ChunkIds, NameTableCoversTheReadersChunks)
 {
-    EXPECT_EQ(tds::chunkName(0x4D4D), "M3DMAGIC");
-    EXPECT_EQ(tds::chunkName(0x4130), "MSH_MAT_GROUP");
+    EXPECT_EQ(tds::chunkName(0x4D4D), "mesh file");
+    EXPECT_EQ(tds::chunkName(0x4130), "face material group");
     EXPECT_EQ(tds::chunkName(0x1234), "");
 }
 
