@@ -156,7 +156,11 @@ bool Toolkit3ds::getMesh(const ChunkDatabase& db, std::size_t meshIndex, Mesh3ds
         return true;
 
     ByteReader r(db.data(faceList));
-    const std::uint16_t faceCount = r.u16le(); // fits the chunk: checked when read
+    // Checked again here: in ignore-errors mode a face list whose count did not fit
+    // was kept as a plain leaf.
+    const std::uint16_t faceCount = r.u16le();
+    if (r.failed() || r.remaining() / kFaceByteSize < faceCount)
+        return fail(ToolkitError::InvalidChunk);
     mesh.faces.resize(faceCount);
     const auto vertexCount = mesh.vertices.size();
     const auto texCount = mesh.texVertices.size();

@@ -274,6 +274,26 @@ TEST(ToolkitBadInput, IgnoreErrorsModeKeepsWhatCameBeforeTheFault)
     EXPECT_EQ(mesh.faces.size(), 2u);
 }
 
+TEST(ToolkitBadInput, IgnoreErrorsModeStillRefusesAFaceListThatDoesNotFit)
+{
+    // The face list could not be opened, so it stays in the database as a leaf; the
+    // mesh reader must check its count itself.
+    const auto bytes = meshObject([](ChunkWriter& w) {
+        vertices(w, 4, 4);
+        w.begin(ChunkId::FaceList);
+        w.out().u16le(500);
+        w.end();
+    });
+    tds::Toolkit3ds lenient;
+    lenient.setIgnoreErrors(true);
+    const auto db = lenient.createDatabase(bytes);
+    ASSERT_NE(db, nullptr);
+    lenient.clearErrors();
+    tds::Mesh3ds mesh;
+    EXPECT_FALSE(lenient.getMesh(*db, 0, mesh));
+    EXPECT_EQ(lenient.errors().records(), std::vector<ToolkitError>{ToolkitError::InvalidChunk});
+}
+
 TEST(ToolkitFiles, MissingFileIsRecordedAndUnreadableOneIsReported)
 {
     test::ScriptedUi ui;
