@@ -56,7 +56,8 @@ std::optional<std::vector<std::uint8_t>> Toolkit3ds::openFile(const std::filesys
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
     in.seekg(0, std::ios::beg);
-    if (size < 0) {
+    // Chunk lengths are 32-bit: a larger file cannot be read, so it is not loaded.
+    if (size < 0 || static_cast<std::uintmax_t>(size) > UINT32_MAX) {
         record(ToolkitError::ReadingFile);
         return std::nullopt;
     }
