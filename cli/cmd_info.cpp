@@ -1,0 +1,189 @@
+// daubwerk-cli info FILE [--geometry]: loads a model as the painting program would
+// and prints its scene as one JSON object (keys documented in the README).
+
+#include "app/batch_ui.h"
+#include "app/session.h"
+#include "cli/commands.h"
+#include "cli/json_writer.h"
+#include "io/model_import.h"
+
+#include <ostream>
+
+namespace daub::cli {
+
+namespace {
+
+constexpr int kStatusFailed = 1;
+constexpr int kStatusUsage = 2;
+
+std::string_view formatName(ModelFormat format)
+{
+    switch (format) {
+    case ModelFormat::Studio3ds: return "3ds";
+    case ModelFormat::StudioProject: return "prj";
+    case ModelFormat::Lightwave: return "lwo";
+    case ModelFormat::Unknown: break;
+    }
+    return "unknown";
+}
+
+void writeMaterial(JsonWriter& json, const Material& m, int index)
+{
+    json.beginObject();
+    json.key("index");
+    json.value(index);
+    json.key("name");
+    json.value(m.nameView());
+    json.key("diffuse");
+    json.value(m.diffuse);
+    json.key("shininess");
+    json.value(int{m.shininess});
+    json.key("transparency");
+    json.value(int{m.transparency});
+    json.key("self_illumination");
+    json.value(int{m.selfIllumination});
+    json.key("shading");
+    json.value(int{m.shading});
+    json.key("two_sided");
+    json.value(int{m.twoSided});
+    json.key("self_illuminated");
+    json.value(int{m.selfIlluminated});
+    json.key("maps");
+    json.beginObject();
+    static constexpr std::pair<std::string_view, MapSlotIndex> kSlots[] = {
+        {"colour", MapSlotIndex::Colour},       {"opacity", MapSlotIndex::Opacity},
+        {"bump", MapSlotIndex::Bump},           {"shininess", MapSlotIndex::Shininess},
+        {"self_illumination", MapSlotIndex::SelfIllum},
+    };
+    for (const auto& [key, slot] : kSlots) {
+        json.key(key);
+        json.value(m.slot(slot).fileName());
+    }
+    json.endObject();
+    json.endObject();
+}
+
+void writeGeometry(JsonWriter& json, const Scene& s)
+{
+    json.key("vertices");
+    json.beginArray();
+    for (std::size_t v = 0; v < s.modelX.size(); ++v) {
+        json.beginArray();
+        json.value(s.modelX[v]);
+        json.value(s.modelY[v]);
+        json.value(s.modelZ[v]);
+        json.endArray();
+    }
+    json.endArray();
+    json.key("faces");
+    json.beginArray();
+    for (std::size_t f = 0; f < static_cast<std::size_t>(s.faceCount); ++f) {
+        json.beginObject();
+        json.key("corners");
+        json.beginArray();
+        for (const auto& corner : s.corner)
+            json.value(static_cast<std::int64_t>(corner[f]));
+        json.endArray();
+        json.key("uv");
+        json.beginArray();
+        for (const auto& uv : s.cornerUV)
+            json.value(static_cast<std::int64_t>(uv[f]));
+        json.endArray();
+        json.key("flags");
+        json.value(int{s.faceFlags[f]});
+        json.key("smoothing");
+        json.value(s.faceSmoothing[f]);
+        json.key("material");
+        json.value(int{s.faceMaterial[f]});
+        json.endObject();
+    }
+    json.endArray();
+}
+
+void writeScene(std::ostream& out, const Scene& s, std::string_view path, ModelFormat format, bool geometry)
+{
+    JsonWriter json(out);
+    json.beginObject();
+    json.key("file");
+    json.value(path);
+    json.key("format");
+    json.value(formatName(format));
+    json.key("vertex_count");
+    json.value(s.vertexCount);
+    json.key("face_count");
+    json.value(s.faceCount);
+    json.key("object_count");
+    json.value(s.objectCount);
+    json.key("material_count");
+    json.value(s.materialCount);
+    json.key("model_scale");
+    json.value(s.view.modelScale);
+    json.key("objects");
+    json.beginArray();
+    for (const SceneObject& o : s.objects) {
+        json.beginObject();
+        json.key("name");
+        json.value(o.nameView());
+        json.key("vertex_count");
+        json.value(o.vertexCount);
+        json.key("face_count");
+        json.value(o.faceCount);
+        json.key("first_vertex");
+        json.value(o.firstVertex);
+        json.key("first_face");
+        json.value(o.firstFace);
+        json.key("flags");
+        json.value(int{o.flags});
+        json.endObject();
+    }
+    json.endArray();
+    json.key("materials");
+    json.beginArray();
+    for (std::size_t m = 0; m < s.materials.size(); ++m)
+        writeMaterial(json, s.materials[m], static_cast<int>(m));
+    json.endArray();
+    if (geometry)
+        writeGeometry(json, s);
+    json.endObject();
+    out << '\n';
+}
+
+} // namespace
+
+int runInfo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    std::string path;
+    bool geometry = false;
+    for (const std::string& arg : args) {
+        if (arg == "--geometry") {
+            geometry = true;
+        } else if (!arg.empty() && arg[0] == '-') {
+            err << "daubwerk-cli info: unknown option '" << arg << "'\n";
+            return kStatusUsage;
+        } else if (path.empty()) {
+            path = arg;
+        } else {
+            err << "daubwerk-cli info: only one FILE is allowed\n";
+            return kStatusUsage;
+        }
+    }
+    if (path.empty()) {
+        err << "usage: daubwerk-cli info FILE [--geometry]\n";
+        return kStatusUsage;
+    }
+
+    BatchUi ui(err);
+    Session session(ui);
+    session.prefs.useUndo = 0; // nothing is painted: no undo buffer needed
+    const ModelImportResult result = importModelFile(session, path);
+    if (!result.ok) {
+        err << kBadMeshFileText << path << '\n';
+        for (const tds::ToolkitError code : result.toolkitErrors)
+            err << tds::toolkitErrorText(code) << '\n';
+        return kStatusFailed;
+    }
+    writeScene(out, session.scene, path, result.format, geometry);
+    return 0;
+}
+
+} // namespace daub::cli

@@ -1,0 +1,59 @@
+// Feeds arbitrary bytes to the 3D Studio reader: the importer (stop-on-error, then
+// normals on success) and the toolkit in its ignore-errors mode, which walks past
+// faults instead of stopping at the first one.
+
+#include "app/session.h"
+#include "io/import_3ds.h"
+#include "io/mesh3ds_toolkit.h"
+#include "view3d/normals.h"
+
+#include <cstdlib>
+
+namespace {
+
+class SilentUi : public daub::UiServices {
+public:
+    daub::MessageAnswer message(std::string_view, std::string_view, daub::MessageIcon,
+                                daub::MessageButtons) override
+    {
+        return daub::MessageAnswer::Ok;
+    }
+    void setStatusText(std::string_view) override {}
+    void showWarning(std::string_view) override {}
+    std::optional<std::string> chooseOpenFile(const daub::FileDialogRequest&) override { return std::nullopt; }
+    std::optional<std::string> chooseSaveFile(const daub::FileDialogRequest&) override { return std::nullopt; }
+    std::optional<std::string> chooseDirectory(std::string_view, std::string_view) override { return std::nullopt; }
+    // A lying file must never reach the fatal allocation report.
+    void terminateProgram(int) override { std::abort(); }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static SilentUi ui;
+    static daub::Session session(ui);
+    session.prefs.useUndo = 0;
+    const std::span<const std::uint8_t> bytes(data, size);
+
+    session.freeScene();
+    if (daub::import3ds(session, bytes).ok)
+        daub::computeNormals(session.scene, false);
+    session.freeScene();
+
+    daub::tds::Toolkit3ds toolkit;
+    toolkit.setIgnoreErrors(true);
+    if (const auto db = toolkit.createDatabase(bytes)) {
+        const auto meshes = toolkit.meshNames(*db);
+        for (std::size_t i = 0; i < meshes.size(); ++i) {
+            daub::tds::Mesh3ds mesh;
+            toolkit.getMesh(*db, i, mesh);
+        }
+        const auto materials = toolkit.materialNames(*db);
+        for (std::size_t i = 0; i < materials.size(); ++i) {
+            daub::tds::Material3ds material;
+            toolkit.getMaterial(*db, i, material);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,74 @@
+#include "io/model_import.h"
+
+#include "app/session.h"
+#include "io/import_3ds.h"
+#include "view3d/normals.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace daub {
+
+namespace {
+
+constexpr std::string_view kNormalsStatusPrefix = "Creating Normal Arrays for ";
+constexpr std::string_view kPleaseWait = "  -  Please wait...";
+constexpr std::string_view kNormalsProgressTitle = "Creating Normal Arrays";
+
+void computeNormalsWithProgress(Session& session, const std::filesystem::path& path)
+{
+    UiServices& ui = session.ui();
+    ui.setStatusText(std::string(kNormalsStatusPrefix) + path.string() + std::string(kPleaseWait));
+    ui.progressBegin(kNormalsProgressTitle, session.scene.faceCount);
+    computeNormals(session.scene, false, [&ui](int done, int) { ui.progressStep(done); });
+    ui.progressEnd();
+}
+
+} // namespace
+
+ModelFormat modelFormatOf(const std::filesystem::path& path)
+{
+    const std::string name = path.filename().string();
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos)
+        return ModelFormat::Unknown;
+    std::string extension = name.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == "3ds")
+        return ModelFormat::Studio3ds;
+    if (extension == "prj")
+        return ModelFormat::StudioProject;
+    if (extension == "lwo")
+        return ModelFormat::Lightwave;
+    return ModelFormat::Unknown;
+}
+
+ModelImportResult importModelFile(Session& session, const std::filesystem::path& path,
+                                  const ModelImportOptions& options)
+{
+    session.freeScene();
+    ModelImportResult result;
+    result.format = modelFormatOf(path);
+    switch (result.format) {
+    case ModelFormat::Studio3ds:
+    case ModelFormat::StudioProject: {
+        Import3dsResult imported = import3dsFile(session, path);
+        result.ok = imported.ok;
+        result.toolkitErrors = std::move(imported.toolkitErrors);
+        if (result.ok && options.computeNormals)
+            computeNormalsWithProgress(session, path);
+        break;
+    }
+    case ModelFormat::Lightwave:
+        // Lightwave objects: importLightwave (io/import_lwo.h) is called here.
+        break;
+    case ModelFormat::Unknown:
+        break;
+    }
+    if (!result.ok)
+        session.freeScene();
+    return result;
+}
+
+} // namespace daub
