@@ -1,0 +1,41 @@
+#pragma once
+// The light: its direction from the light angles, the light term of a unit normal,
+// the intensity rule (ambient plus clamped or absolute diffuse term) and the
+// rotation of a normal into the light frame used by per-pixel bump lighting.
+
+#include "app/scene.h"
+#include "view3d/render_settings.h"
+
+#include <cstdint>
+
+namespace daub {
+
+// Light-space normals are stored with unit length = 32768.
+constexpr int kNormalShift = 15;
+constexpr float kNormalUnit = 32768.0f;
+
+struct LightFrame {
+    float sinA = 0, cosA = 1, sinB = 0, cosB = 1, sinC = 0, cosC = 1;
+};
+
+LightFrame lightFrameFrom(const ViewState& view);
+
+// z component of the normal after rotation by the light angles A and B.
+inline float lightTerm(const LightFrame& l, float nx, float ny, float nz)
+{
+    return (ny * l.sinA + nz * l.cosA) * l.cosB + nx * l.sinB;
+}
+
+// Intensity (16.16) of a light term: AmbientLevel + max(t, 0), or + |t| with DualLight,
+// where t = truncate(DiffuseLevel x d).
+std::int32_t intensityFromTerm(const LightSettings& light, float d);
+
+// A normal rotated into the light frame (A, B, then C), each component truncated
+// after scaling by 32768, and the intensity of its z component.
+struct LightSpaceNormal {
+    std::int32_t x = 0, y = 0, z = 0;
+    std::int32_t intensity = 0;
+};
+LightSpaceNormal lightSpaceNormal(const LightFrame& l, const LightSettings& light, float nx, float ny, float nz);
+
+} // namespace daub
