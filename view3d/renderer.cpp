@@ -207,20 +207,38 @@ void refreshFaces(Scene& scene, const FrameTarget& target, int materialIndex, co
     }
 }
 
-raster::RefreshPolicy refreshPolicyFor(const TexelRect& changed, int width, int height)
+// Whole texels covered by [low, high) fractions of a map of `size` texels: the first
+// texel at or after `low` up to the last one starting before `high`. A rectangle
+// running past either edge of the map continues on the other side.
+bool texelRange(std::int32_t low, std::int32_t high, int size, std::int64_t& first, std::int64_t& last, bool& wraps)
 {
-    const auto toTexel = [](std::int32_t fraction, int size) {
-        const std::int64_t clamped = std::clamp<std::int64_t>(fraction, 0, raster::kFixedOne);
-        return std::min<std::int64_t>((clamped * size) >> kFixedShift, size - 1);
+    // The fractions were truncated towards zero from exact texel edges, so the edge
+    // is recovered by rounding away from zero.
+    const auto texelEdge = [size](std::int32_t fraction) {
+        const std::int64_t scaled = std::int64_t{fraction} * size;
+        return scaled >= 0 ? (scaled + raster::kFixedOne - 1) / raster::kFixedOne
+                           : -((-scaled + raster::kFixedOne - 1) / raster::kFixedOne);
     };
-    raster::RefreshPolicy policy;
-    policy.colLow = toTexel(changed.uLow, width);
-    policy.colHigh = toTexel(changed.uHigh, width);
-    policy.rowLow = toTexel(changed.vLow, height);
-    policy.rowHigh = toTexel(changed.vHigh, height);
-    policy.colWraps = changed.uLow > changed.uHigh;
-    policy.rowWraps = changed.vLow > changed.vHigh;
-    return policy;
+    first = texelEdge(low);
+    last = texelEdge(high) - 1;
+    wraps = false;
+    if (last < first)
+        return false;
+    if (last - first + 1 >= size) {
+        first = 0;
+        last = size - 1;
+        return true;
+    }
+    first = raster::wrapInto(first, size);
+    last = raster::wrapInto(last, size);
+    wraps = first > last;
+    return true;
+}
+
+bool refreshPolicyFor(const TexelRect& changed, int width, int height, raster::RefreshPolicy& policy)
+{
+    return texelRange(changed.uLow, changed.uHigh, width, policy.colLow, policy.colHigh, policy.colWraps)
+           && texelRange(changed.vLow, changed.vHigh, height, policy.rowLow, policy.rowHigh, policy.rowWraps);
 }
 
 } // namespace
@@ -381,7 +399,9 @@ ScreenRect Renderer::refreshView(Scene& scene, const TexelRect& changed, int mat
     if (!material.textured)
         return {};
     const raster::TextureMaps& maps = material.maps;
-    const raster::RefreshPolicy startPolicy = refreshPolicyFor(changed, maps.width, maps.height);
+    raster::RefreshPolicy startPolicy;
+    if (!refreshPolicyFor(changed, maps.width, maps.height, startPolicy))
+        return {};
     const LightSettings& light = settings.light;
 
     raster::RefreshPolicy result;

@@ -24,8 +24,10 @@ namespace daub {
 constexpr std::int16_t kDepthCleared = -32768; // farther than any face
 constexpr int kWireFrameDirtyMargin = 2;
 
-// A changed texel rectangle as 16.16 fractions of the map size (65536 = whole map),
-// low and high ends inclusive. A low end above the high end wraps round the seam.
+// A changed texel rectangle as 16.16 fractions of the map size (65536 = whole map):
+// texel columns x0..x1 are passed as uLow = x0 x 65536 / W and uHigh = (x1 + 1) x
+// 65536 / W, truncated, rows likewise. A rectangle may run past either edge of the
+// map (negative or above 65536); it then continues on the other side.
 struct TexelRect {
     std::int32_t uLow = 0;
     std::int32_t uHigh = 0;

@@ -154,3 +154,92 @@ std::string compareFrames(const CDIB& expected, const CDIB& actual, const std::s
 }
 
 } // namespace daub::test
+
+#include <cmath>
+#include <random>
+
+namespace daub::test {
+
+Scene generatedScene(unsigned seed, int width, int height, int faceCount, bool layeredDepth)
+{
+    std::mt19937 rng(seed);
+    const auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    const auto unit = [&]() {
+        std::array<float, 3> n{uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)};
+        const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) + 1e-6f;
+        return std::array<float, 3>{n[0] / len, n[1] / len, n[2] / len};
+    };
+
+    std::vector<std::array<float, 3>> vertices;
+    std::vector<FixtureFace> faces;
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    for (int f = 0; f < faceCount; ++f) {
+        // Mostly mid-sized faces, some large and some slivers.
+        const float size = pick(5) == 0 ? w : (pick(4) == 0 ? 3.0f : w / 4);
+        const float cx = uniform(-0.2f * w, 1.2f * w), cy = uniform(-0.2f * h, 1.2f * h);
+        const float band = layeredDepth ? static_cast<float>(f * 300 - 15000) : 0.0f;
+        for (int k = 0; k < 3; ++k) {
+            const float z = layeredDepth ? band + uniform(0, 200) : uniform(-3000, 3000);
+            vertices.push_back({cx + uniform(-size, size), cy + uniform(-size, size), z});
+        }
+        FixtureFace face{3 * f, 3 * f + 1, 3 * f + 2, pick(4)};
+        for (float& t : face.uv)
+            t = pick(3) == 0 ? uniform(-1.5f, 2.5f) : uniform(0, 1);
+        face.flags = static_cast<std::uint16_t>(pick(32));
+        face.normal = unit();
+        faces.push_back(face);
+    }
+    Scene s = makeScene(width, height, vertices, faces, 3);
+    for (int f = 0; f < faceCount; ++f)
+        for (int k = 0; k < 3; ++k) {
+            const auto n = unit();
+            setCornerNormal(s, f, k, n[0], n[1], n[2]);
+        }
+    // The last sixth of the faces form a hidden second object.
+    s.objectCount = 2;
+    s.objects.resize(2);
+    const auto visibleFaces = static_cast<std::uint32_t>(faceCount - faceCount / 6);
+    s.objects[0].faceCount = visibleFaces;
+    s.objects[1].firstFace = visibleFaces;
+    s.objects[1].faceCount = static_cast<std::uint32_t>(faceCount) - visibleFaces;
+    s.objects[1].flags = kObjectHidden;
+
+    const auto texels = [&](int n, std::uint32_t mask) {
+        std::vector<std::uint32_t> t(static_cast<std::size_t>(n));
+        for (auto& v : t)
+            v = rng() & mask;
+        return t;
+    };
+    const auto grey = [&](int n, int lo, int hi) {
+        std::vector<std::uint8_t> t(static_cast<std::size_t>(n));
+        for (auto& v : t)
+            v = static_cast<std::uint8_t>(std::uniform_int_distribution<int>(lo, hi)(rng));
+        return t;
+    };
+    // Bump values in a narrow range keep plenty of flat neighbours.
+    textureMaterial(s, 1, 13, 7, texels(13 * 7, 0xFFFFFF), grey(13 * 7, 100, 102), grey(13 * 7, 0, 255));
+    textureMaterial(s, 2, 8, 8, texels(64, 0xFFFFFF));
+    s.materials[3].diffuse = 0x3080F0;
+    s.materials[0].diffuse = 0xFFFFFF;
+
+    if (!layeredDepth) {
+        for (int k = 0; k < 3; ++k)
+            s.view.rotation[k] = pick(1024);
+        s.view.zoom = 0.9f;
+        s.view.panX = uniform(-5, 5) - w / 2;
+        s.view.panY = uniform(-5, 5) - h / 2;
+        s.view.modelScale = 3.0f;
+        for (auto& x : s.modelX)
+            x -= w / 2;
+        for (auto& y : s.modelY)
+            y -= h / 2;
+        for (auto& z : s.modelZ)
+            z /= 3.0f;
+    }
+    for (int k = 0; k < 3; ++k)
+        s.view.light[k] = pick(1024);
+    return s;
+}
+
+} // namespace daub::test

@@ -53,3 +53,16 @@ void writePpm(const CDIB& image, const std::filesystem::path& path);
 std::string compareFrames(const CDIB& expected, const CDIB& actual, const std::string& name);
 
 } // namespace daub::test
+
+namespace daub::test {
+
+// A random scene for comparing implementations: `faceCount` triangles of all sizes
+// and orientations, many partly outside the view, with four materials (textured with
+// Colour, Bump and Self Illumination maps of odd sizes; textured with Colour only;
+// two untextured), random texture coordinates outside 0..1 and random wrap flags,
+// random unit normals, and a second object that is hidden. With `layeredDepth` the
+// view is unrotated and every face lies in its own band of depth, so no two faces
+// ever meet at equal depth.
+Scene generatedScene(unsigned seed, int width, int height, int faceCount, bool layeredDepth);
+
+} // namespace daub::test
