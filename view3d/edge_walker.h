@@ -27,6 +27,45 @@ struct FrameTarget {
     int height = 0;
 };
 
+// Truncating division by a divisor used several times per face. Integer division is
+// the slowest step of setting up a small face, so the quotient is taken from a
+// double reciprocal, exact to within one below 2^52, and corrected by its remainder;
+// larger dividends (only from absurd texture coordinates) divide exactly.
+class Divider {
+public:
+    explicit Divider(std::int64_t divisor)
+        : m_divisor(divisor < 0 ? -divisor : divisor)
+        , m_negative(divisor < 0)
+        , m_inverse(1.0 / static_cast<double>(m_divisor))
+    {
+    }
+
+    std::int64_t operator()(std::int64_t a) const
+    {
+        constexpr std::int64_t kExactLimit = std::int64_t{1} << 52;
+        std::int64_t q;
+        if (a >= kExactLimit || a <= -kExactLimit) {
+            q = a / m_divisor;
+        } else {
+            q = static_cast<std::int64_t>(static_cast<double>(a) * m_inverse);
+            const std::int64_t r = a - q * m_divisor;
+            if (a >= 0) {
+                q -= r < 0;
+                q += r >= m_divisor;
+            } else {
+                q += r > 0;
+                q -= r <= -m_divisor;
+            }
+        }
+        return m_negative ? -q : q;
+    }
+
+private:
+    std::int64_t m_divisor;
+    bool m_negative;
+    double m_inverse;
+};
+
 template <int N>
 struct Corner {
     std::int32_t x = 0;
@@ -63,19 +102,20 @@ void walkTriangle(const FrameTarget& frame, const Corner<Shader::kCount> (&corne
     const std::int64_t x0 = std::int64_t{v0->x} * kFixedOne;
     const std::int64_t x1 = std::int64_t{v1->x} * kFixedOne;
     const std::int64_t x2 = std::int64_t{v2->x} * kFixedOne;
-    const std::int64_t longRows = y2 - y0;
-    const std::int64_t longSlope = (x2 - x0) / longRows;
+    const Divider perLongRow(y2 - y0);
+    const std::int64_t longSlope = perLongRow(x2 - x0);
     const std::int64_t xLongAtMiddle = x0 + (y1 - y0) * longSlope;
     // Gradients across a row are constant per face: from the long edge to the middle
     // corner on the middle corner's row, over the whole pixels between them.
     const std::int64_t pixelsAcross = (x1 - xLongAtMiddle) / kFixedOne;
 
+    const Divider perPixel(pixelsAcross != 0 ? pixelsAcross : 1);
     std::int64_t longQSlope[N];
     std::int64_t gradient[N];
     for (int k = 0; k < N; ++k) {
-        longQSlope[k] = (v2->q[k] - v0->q[k]) / longRows;
+        longQSlope[k] = perLongRow(v2->q[k] - v0->q[k]);
         const std::int64_t qLongAtMiddle = v0->q[k] + (y1 - y0) * longQSlope[k];
-        gradient[k] = pixelsAcross != 0 ? (v1->q[k] - qLongAtMiddle) / pixelsAcross : 0;
+        gradient[k] = pixelsAcross != 0 ? perPixel(v1->q[k] - qLongAtMiddle) : 0;
     }
     shader.setGradients(gradient);
 
@@ -94,9 +134,9 @@ void walkTriangle(const FrameTarget& frame, const Corner<Shader::kCount> (&corne
         if (rowBegin >= rowEnd)
             continue;
 
-        const std::int64_t segRows = segBottom - segTop;
+        const Divider perSegmentRow(segBottom - segTop);
         const std::int64_t shortStart = std::int64_t{top->x} * kFixedOne;
-        const std::int64_t shortSlope = (std::int64_t{bottom->x} * kFixedOne - shortStart) / segRows;
+        const std::int64_t shortSlope = perSegmentRow(std::int64_t{bottom->x} * kFixedOne - shortStart);
         std::int64_t shortX = shortStart + (rowBegin - segTop) * shortSlope;
         std::int64_t longX = x0 + (rowBegin - y0) * longSlope;
 
@@ -105,7 +145,7 @@ void walkTriangle(const FrameTarget& frame, const Corner<Shader::kCount> (&corne
         std::int64_t qStep[N];
         for (int k = 0; k < N; ++k) {
             if (shortEdgeLeft) {
-                qStep[k] = (bottom->q[k] - top->q[k]) / segRows;
+                qStep[k] = perSegmentRow(bottom->q[k] - top->q[k]);
                 q[k] = top->q[k] + (rowBegin - segTop) * qStep[k];
             } else {
                 qStep[k] = longQSlope[k];

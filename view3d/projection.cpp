@@ -10,15 +10,6 @@ constexpr std::int32_t kDirtyStartMin = 32000;
 constexpr std::int32_t kDirtyStartMax = -32000;
 } // namespace
 
-std::int32_t truncateClamped(float value, std::int32_t low, std::int32_t high)
-{
-    if (!(value >= static_cast<float>(low)))
-        return low;
-    if (value >= static_cast<float>(high))
-        return high;
-    return static_cast<std::int32_t>(value);
-}
-
 ScreenRect projectVertices(Scene& scene)
 {
     if (scene.empty() || scene.vertexCount <= 0)

@@ -25,7 +25,14 @@ constexpr std::int32_t kDepthMax = 32767;
 
 // Float to int by truncation, with NaN and out-of-range values pinned to the bounds
 // instead of being undefined behaviour.
-std::int32_t truncateClamped(float value, std::int32_t low, std::int32_t high);
+inline std::int32_t truncateClamped(float value, std::int32_t low, std::int32_t high)
+{
+    if (!(value >= static_cast<float>(low)))
+        return low;
+    if (value >= static_cast<float>(high))
+        return high;
+    return static_cast<std::int32_t>(value);
+}
 
 // Writes workX/workY/workZ for every vertex (model arrays of vertexCount entries)
 // from the view state and the view size, and returns the bounding rectangle of the

@@ -23,6 +23,7 @@ constexpr int kLevelFlat = 1;
 constexpr int kLevelFlatTextured = 2;
 constexpr int kLevelSmooth = 3;
 constexpr int kLevelBumped = 4;
+constexpr int kMaxTextureSize = 65536;
 
 bool frameTarget(Scene& scene, FrameTarget& target)
 {
@@ -283,7 +284,8 @@ void Renderer::prepareMaterials(const Scene& scene)
         draw.base[1] = static_cast<std::uint8_t>(m.diffuse >> 8);
         draw.base[2] = static_cast<std::uint8_t>(m.diffuse >> 16);
         const CDIB* colour = m.textured ? layerImage(m, MapType::Colour, 24) : nullptr;
-        if (!colour)
+        // Larger maps would take texel coordinates out of the walker's exact range.
+        if (!colour || colour->width() > kMaxTextureSize || colour->height() > kMaxTextureSize)
             continue;
         draw.textured = true;
         draw.maps.colour = colour->bits();

@@ -41,6 +41,11 @@ struct TextureMaps {
 
 inline std::int64_t wrapInto(std::int64_t value, std::int64_t range)
 {
+    // Coordinates mostly lie within one map of the range: no division for those.
+    if (value >= 0 && value < range)
+        return value;
+    if (value < 0 && value >= -range)
+        return value + range;
     value %= range;
     return value < 0 ? value + range : value;
 }
@@ -57,6 +62,17 @@ inline std::int64_t stepWrapped(std::int64_t value, std::int64_t step, std::int6
 inline std::uint8_t lit(std::uint8_t channel, std::int64_t intensity)
 {
     return static_cast<std::uint8_t>((channel * intensity) >> kIntensityShift);
+}
+
+// Truncating division for the bump lighting. A unit normal keeps both operands within
+// 32 bits, where the division is several times cheaper than a 64-bit one.
+inline std::int64_t scaledQuotient(std::int64_t numerator, std::int64_t length)
+{
+    const std::uint64_t magnitude = static_cast<std::uint64_t>(numerator < 0 ? -numerator : numerator);
+    if (magnitude > 0xFFFFFFFFu || static_cast<std::uint64_t>(length) > 0xFFFFFFFFu)
+        return numerator / length;
+    const std::int64_t q = static_cast<std::uint32_t>(magnitude) / static_cast<std::uint32_t>(length);
+    return numerator < 0 ? -q : q;
 }
 
 struct DrawPolicy {
@@ -156,8 +172,10 @@ struct WrappedUV {
     // every step within one wrap.
     void reduce(std::int64_t& gu, std::int64_t& gv)
     {
-        gu %= rangeU;
-        gv %= rangeV;
+        if (gu >= rangeU || gu <= -rangeU)
+            gu %= rangeU;
+        if (gv >= rangeV || gv <= -rangeV)
+            gv %= rangeV;
         du = gu;
         dv = gv;
     }
@@ -288,7 +306,7 @@ struct BumpedShader {
                         std::sqrt(static_cast<double>(px * px + py * py + lz * lz)));
                     if (length == 0)
                         break; // no direction to light: the rest of the row stays as it is
-                    t = ((lz * kNormalScale) / length) * diffuse >> kBumpDiffuseShift;
+                    t = scaledQuotient(lz * kNormalScale, length) * diffuse >> kBumpDiffuseShift;
                 } else {
                     t = lz * diffuse >> kBumpDiffuseShift;
                 }
