@@ -29,8 +29,10 @@ struct FrameTarget {
 
 // Truncating division by a divisor used several times per face. Integer division is
 // the slowest step of setting up a small face, so the quotient is taken from a
-// double reciprocal, exact to within one below 2^52, and corrected by its remainder;
-// larger dividends (only from absurd texture coordinates) divide exactly.
+// double reciprocal, within one of the truth for dividends below 2^52, and corrected
+// by its remainder. Every dividend of the walker stays below 2^51: screen x is
+// bounded by the projection, depth by the 16-bit range, texel coordinates by the
+// largest map drawn textured, lighting values by their clamps.
 class Divider {
 public:
     explicit Divider(std::int64_t divisor)
@@ -42,22 +44,12 @@ public:
 
     std::int64_t operator()(std::int64_t a) const
     {
-        constexpr std::int64_t kExactLimit = std::int64_t{1} << 52;
-        std::int64_t q;
-        if (a >= kExactLimit || a <= -kExactLimit) {
-            q = a / m_divisor;
-        } else {
-            q = static_cast<std::int64_t>(static_cast<double>(a) * m_inverse);
-            const std::int64_t r = a - q * m_divisor;
-            if (a >= 0) {
-                q -= r < 0;
-                q += r >= m_divisor;
-            } else {
-                q += r > 0;
-                q -= r <= -m_divisor;
-            }
-        }
-        return m_negative ? -q : q;
+        const bool negative = (a < 0) != m_negative;
+        const std::int64_t magnitude = a < 0 ? -a : a;
+        std::int64_t q = static_cast<std::int64_t>(static_cast<double>(magnitude) * m_inverse);
+        const std::int64_t r = magnitude - q * m_divisor;
+        q += (r >= m_divisor) - (r < 0);
+        return negative ? -q : q;
     }
 
 private:
