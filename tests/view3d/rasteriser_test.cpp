@@ -400,3 +400,42 @@ TEST(Projection, TruncatesAndPinsNonFiniteAndHugeCoordinates)
 
 } // namespace
 } // namespace daub
+
+namespace daub {
+namespace {
+
+TEST(Projection, RotatesAboutXThenYThenZAndTruncatesTowardsZero)
+{
+    // Vertex (10.5, 20.5, 30.5), view 100 x 80, zoom 2, pan (0.25, 0.25), model scale
+    // 10. Quarter and half turns make the rotated values easy to follow; the .5s keep
+    // them away from the float noise of sin(pi).
+    struct Case {
+        std::int32_t rx, ry, rz;
+        std::int32_t x, y, depth;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 71, 81, 305},       // (10.75 x 2 + 50, 20.75 x 2 + 40, 305)
+        {512, 0, 0, 71, 0, -305},     // y and z flip: (-20.25) x 2 + 40 = -0.5 -> 0
+        {1536, 0, 0, 71, 0, -305},    // angles are used modulo 1024
+        // x2 = -z: -30.25 x 2 + 50 = -10.5 -> -10; depth 10 x 10.5 less the float
+        // cosine of a quarter turn (-4e-8 x 30.5) truncates to 104
+        {0, 256, 0, -10, 81, 104},
+        {0, 0, 256, 9, 61, 305},      // x3 = -y, y3 = x
+    };
+    for (const Case& c : cases) {
+        Scene s = test::makeScene(100, 80, {{10.5f, 20.5f, 30.5f}}, {});
+        s.view.rotation[0] = c.rx;
+        s.view.rotation[1] = c.ry;
+        s.view.rotation[2] = c.rz;
+        s.view.zoom = 2;
+        s.view.panX = s.view.panY = 0.25f;
+        s.view.modelScale = 10;
+        projectVertices(s);
+        EXPECT_EQ(s.workX[0], c.x) << c.rx << "," << c.ry << "," << c.rz;
+        EXPECT_EQ(s.workY[0], c.y) << c.rx << "," << c.ry << "," << c.rz;
+        EXPECT_EQ(s.workZ[0], c.depth) << c.rx << "," << c.ry << "," << c.rz;
+    }
+}
+
+} // namespace
+} // namespace daub
