@@ -145,7 +145,7 @@ AllocFailure allocateSceneArrays(Scene& s, bool keepMaterials)
                  sc.faceNormalY.assign(f, 0.0f);
                  sc.faceNormalZ.assign(f, 0.0f);
                  for (auto& a : sc.cornerNormal) a.assign(f, 0.0f);
-                 for (auto& a : sc.shadeNormal) a.assign(f, 0.0f);
+                 for (auto& a : sc.shadeNormal) a.assign(f, 0);
                  for (auto& a : sc.shadeIntensity) a.assign(f, 0);
              });
          }},

@@ -162,7 +162,7 @@ struct Scene {
     std::array<std::vector<float>, 9> cornerNormal;
     // Working arrays of the smooth render levels: light-space corner normals and
     // corner intensities. Allocated with the scene, never stored.
-    std::array<std::vector<float>, 9> shadeNormal;
+    std::array<std::vector<std::int32_t>, 9> shadeNormal; // light-space, unit length = 32768
     std::array<std::vector<std::int32_t>, 3> shadeIntensity;
     std::vector<std::uint16_t> faceFlags;
     std::vector<std::uint32_t> faceSmoothing;

@@ -1,0 +1,336 @@
+#pragma once
+// The span shaders of the render levels, one type per way of colouring a pixel, all
+// driven by raster::walkTriangle. The level is chosen once per face by choosing the
+// shader; the pixel loops carry no level test, no floating point (apart from the
+// square root of bumped lighting) and no bounds checks: the walker has clipped the
+// run, and texel coordinates are kept inside the map by wrapping.
+//
+// Textured shaders take a depth policy: DrawPolicy for a frame (nearer depth wins
+// and is stored), RefreshPolicy for re-shading after painting (only where the stored
+// depth equals the face's and the texel lies in the changed rectangle).
+
+#include "view3d/edge_walker.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+namespace daub::raster {
+
+// Intensities and per-channel lighting: channel x intensity >> 16.
+constexpr int kIntensityShift = 16;
+// A Self Illumination texel of 255 means 255 x 256 = 65280, nearly full light.
+constexpr int kSelfIllumScale = 256;
+// One grey step of the Bump map tilts the light-space normal by 256 / 32768.
+constexpr std::int64_t kBumpStep = 256;
+constexpr int kBumpDiffuseShift = 15;
+constexpr std::int64_t kNormalScale = 32768;
+
+// The maps one textured material shows. Bump and Self Illumination are 8-bit planes
+// of the Colour map's size (a flat plane of zeros stands in for a missing one).
+struct TextureMaps {
+    const std::uint8_t* colour = nullptr;
+    std::size_t colourStride = 0;
+    int width = 0;
+    int height = 0;
+    const std::uint8_t* bump = nullptr;
+    std::size_t bumpStride = 0;
+    const std::uint8_t* selfIllum = nullptr;
+    std::size_t selfIllumStride = 0;
+};
+
+inline std::int64_t wrapInto(std::int64_t value, std::int64_t range)
+{
+    // Coordinates mostly lie within one map of the range: no division for those.
+    if (value >= 0 && value < range)
+        return value;
+    if (value < 0 && value >= -range)
+        return value + range;
+    value %= range;
+    return value < 0 ? value + range : value;
+}
+
+// One step of a wrapped texel coordinate; the step is already less than the range.
+inline std::int64_t stepWrapped(std::int64_t value, std::int64_t step, std::int64_t range)
+{
+    value += step;
+    value += value < 0 ? range : 0;
+    value -= value >= range ? range : 0;
+    return value;
+}
+
+inline std::uint8_t lit(std::uint8_t channel, std::int64_t intensity)
+{
+    return static_cast<std::uint8_t>((channel * intensity) >> kIntensityShift);
+}
+
+// Truncating division for the bump lighting. A unit normal keeps both operands within
+// 32 bits, where the division is several times cheaper than a 64-bit one.
+inline std::int64_t scaledQuotient(std::int64_t numerator, std::int64_t length)
+{
+    const std::uint64_t magnitude = static_cast<std::uint64_t>(numerator < 0 ? -numerator : numerator);
+    if (magnitude > 0xFFFFFFFFu || static_cast<std::uint64_t>(length) > 0xFFFFFFFFu)
+        return numerator / length;
+    const std::int64_t q = static_cast<std::uint32_t>(magnitude) / static_cast<std::uint32_t>(length);
+    return numerator < 0 ? -q : q;
+}
+
+struct DrawPolicy {
+    bool accept(std::int16_t stored, std::int32_t z, std::int64_t, std::int64_t) const { return stored < z; }
+    void commit(std::int16_t& stored, std::int32_t z, int, int) { stored = static_cast<std::int16_t>(z); }
+};
+
+// Texel rectangle in whole texels, inclusive; a range whose low end is above its high
+// end wraps round the map's seam.
+struct RefreshPolicy {
+    std::int64_t colLow = 0, colHigh = 0, rowLow = 0, rowHigh = 0;
+    bool colWraps = false, rowWraps = false;
+    int minX = 0, minY = 0, maxX = -1, maxY = -1; // bounds of rewritten pixels, inclusive
+    bool any = false;
+
+    bool accept(std::int16_t stored, std::int32_t z, std::int64_t col, std::int64_t row) const
+    {
+        if (stored != static_cast<std::int16_t>(z))
+            return false;
+        const bool colIn = colWraps ? (col >= colLow || col <= colHigh) : (col >= colLow && col <= colHigh);
+        const bool rowIn = rowWraps ? (row >= rowLow || row <= rowHigh) : (row >= rowLow && row <= rowHigh);
+        return colIn && rowIn;
+    }
+    void commit(std::int16_t&, std::int32_t, int x, int y)
+    {
+        if (!any) {
+            minX = maxX = x;
+            minY = maxY = y;
+            any = true;
+            return;
+        }
+        minX = x < minX ? x : minX;
+        maxX = x > maxX ? x : maxX;
+        minY = y < minY ? y : minY;
+        maxY = y > maxY ? y : maxY;
+    }
+};
+
+// Level 1, and untextured faces at level 2: one colour for the whole face.
+struct FlatColourShader {
+    static constexpr int kCount = 1; // depth
+    std::uint8_t colour[3] = {};
+    std::int64_t dz = 0;
+
+    void setGradients(std::int64_t* g) { dz = g[0]; }
+    void span(std::uint8_t* pixels, std::int16_t* depth, int count, int, int, const std::int64_t* start) const
+    {
+        std::int64_t z = start[0];
+        for (int i = 0; i < count; ++i, pixels += 3, z += dz) {
+            const auto zi = static_cast<std::int32_t>(z >> kFixedShift);
+            if (depth[i] < zi) {
+                depth[i] = static_cast<std::int16_t>(zi);
+                pixels[0] = colour[0];
+                pixels[1] = colour[1];
+                pixels[2] = colour[2];
+            }
+        }
+    }
+};
+
+// Untextured faces at levels 3 and 4: corner colours interpolated (16.16 per channel).
+struct GouraudShader {
+    static constexpr int kCount = 4; // depth, channel 0, 1, 2
+    std::int64_t g[4] = {};
+
+    void setGradients(std::int64_t* gradients)
+    {
+        for (int k = 0; k < kCount; ++k)
+            g[k] = gradients[k];
+    }
+    void span(std::uint8_t* pixels, std::int16_t* depth, int count, int, int, const std::int64_t* start) const
+    {
+        std::int64_t z = start[0], c0 = start[1], c1 = start[2], c2 = start[3];
+        for (int i = 0; i < count; ++i, pixels += 3, z += g[0], c0 += g[1], c1 += g[2], c2 += g[3]) {
+            const auto zi = static_cast<std::int32_t>(z >> kFixedShift);
+            if (depth[i] < zi) {
+                depth[i] = static_cast<std::int16_t>(zi);
+                pixels[0] = static_cast<std::uint8_t>(c0 >> kFixedShift);
+                pixels[1] = static_cast<std::uint8_t>(c1 >> kFixedShift);
+                pixels[2] = static_cast<std::uint8_t>(c2 >> kFixedShift);
+            }
+        }
+    }
+};
+
+// Texel coordinates (u x map width, v x map height, 16.16) kept inside the map.
+struct WrappedUV {
+    std::int64_t rangeU = kFixedOne, rangeV = kFixedOne;
+    std::int64_t du = 0, dv = 0;
+
+    void setSize(int width, int height)
+    {
+        rangeU = std::int64_t{width} << kFixedShift;
+        rangeV = std::int64_t{height} << kFixedShift;
+    }
+    // Stepping by the gradient modulo the range lands on the same texels, and keeps
+    // every step within one wrap.
+    void reduce(std::int64_t& gu, std::int64_t& gv)
+    {
+        if (gu >= rangeU || gu <= -rangeU)
+            gu %= rangeU;
+        if (gv >= rangeV || gv <= -rangeV)
+            gv %= rangeV;
+        du = gu;
+        dv = gv;
+    }
+};
+
+// Level 2, textured: the Colour texel lit by the face intensity.
+template <class Policy>
+struct FlatTexturedShader {
+    static constexpr int kCount = 3; // depth, u, v
+    TextureMaps maps;
+    std::int64_t intensity = 0;
+    Policy policy;
+    WrappedUV uv;
+    std::int64_t dz = 0;
+
+    void setGradients(std::int64_t* g)
+    {
+        dz = g[0];
+        uv.reduce(g[1], g[2]);
+    }
+    void span(std::uint8_t* pixels, std::int16_t* depth, int count, int x, int y, const std::int64_t* start)
+    {
+        std::int64_t z = start[0];
+        std::int64_t u = wrapInto(start[1], uv.rangeU), v = wrapInto(start[2], uv.rangeV);
+        for (int i = 0; i < count; ++i, pixels += 3) {
+            const auto zi = static_cast<std::int32_t>(z >> kFixedShift);
+            const std::int64_t col = u >> kFixedShift, row = v >> kFixedShift;
+            if (policy.accept(depth[i], zi, col, row)) {
+                const std::uint8_t* t = maps.colour + static_cast<std::size_t>(row) * maps.colourStride
+                                        + static_cast<std::size_t>(col) * 3;
+                pixels[0] = lit(t[0], intensity);
+                pixels[1] = lit(t[1], intensity);
+                pixels[2] = lit(t[2], intensity);
+                policy.commit(depth[i], zi, x + i, y);
+            }
+            z += dz;
+            u = stepWrapped(u, uv.du, uv.rangeU);
+            v = stepWrapped(v, uv.dv, uv.rangeV);
+        }
+    }
+};
+
+// Level 3, textured: interpolated corner intensity, raised by the Self Illumination map.
+template <class Policy>
+struct SmoothTexturedShader {
+    static constexpr int kCount = 4; // depth, intensity, u, v
+    TextureMaps maps;
+    Policy policy;
+    WrappedUV uv;
+    std::int64_t dz = 0, dI = 0;
+
+    void setGradients(std::int64_t* g)
+    {
+        dz = g[0];
+        dI = g[1];
+        uv.reduce(g[2], g[3]);
+    }
+    void span(std::uint8_t* pixels, std::int16_t* depth, int count, int x, int y, const std::int64_t* start)
+    {
+        std::int64_t z = start[0], intensity = start[1];
+        std::int64_t u = wrapInto(start[2], uv.rangeU), v = wrapInto(start[3], uv.rangeV);
+        for (int i = 0; i < count; ++i, pixels += 3) {
+            const auto zi = static_cast<std::int32_t>(z >> kFixedShift);
+            const std::int64_t col = u >> kFixedShift, row = v >> kFixedShift;
+            if (policy.accept(depth[i], zi, col, row)) {
+                const auto r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(col);
+                const std::uint8_t* t = maps.colour + r * maps.colourStride + c * 3;
+                const std::int64_t glow = std::int64_t{maps.selfIllum[r * maps.selfIllumStride + c]} * kSelfIllumScale;
+                const std::int64_t light = intensity > glow ? intensity : glow;
+                pixels[0] = lit(t[0], light);
+                pixels[1] = lit(t[1], light);
+                pixels[2] = lit(t[2], light);
+                policy.commit(depth[i], zi, x + i, y);
+            }
+            z += dz;
+            intensity += dI;
+            u = stepWrapped(u, uv.du, uv.rangeU);
+            v = stepWrapped(v, uv.dv, uv.rangeV);
+        }
+    }
+};
+
+// Level 4, textured: the light-space normal interpolated and tilted per pixel by the
+// Bump map's differences to its left and upper neighbours (wrapping at the edges).
+template <class Policy, bool DualLight>
+struct BumpedShader {
+    static constexpr int kCount = 6; // depth, u, v, normal x, y, z
+    TextureMaps maps;
+    std::int64_t ambient = 0;
+    std::int64_t diffuse = 0;
+    Policy policy;
+    WrappedUV uv;
+    std::int64_t dz = 0, dnx = 0, dny = 0, dnz = 0;
+
+    void setGradients(std::int64_t* g)
+    {
+        dz = g[0];
+        uv.reduce(g[1], g[2]);
+        dnx = g[3];
+        dny = g[4];
+        dnz = g[5];
+    }
+    void span(std::uint8_t* pixels, std::int16_t* depth, int count, int x, int y, const std::int64_t* start)
+    {
+        std::int64_t z = start[0];
+        std::int64_t u = wrapInto(start[1], uv.rangeU), v = wrapInto(start[2], uv.rangeV);
+        std::int64_t nx = start[3], ny = start[4], nz = start[5];
+        const auto lastCol = static_cast<std::size_t>(maps.width - 1);
+        const auto lastRow = static_cast<std::size_t>(maps.height - 1);
+        for (int i = 0; i < count; ++i, pixels += 3) {
+            const auto zi = static_cast<std::int32_t>(z >> kFixedShift);
+            const std::int64_t col = u >> kFixedShift, row = v >> kFixedShift;
+            if (policy.accept(depth[i], zi, col, row)) {
+                const auto r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(col);
+                const std::uint8_t* bumpRow = maps.bump + r * maps.bumpStride;
+                const std::int64_t b0 = bumpRow[c];
+                const std::int64_t bLeft = bumpRow[c != 0 ? c - 1 : lastCol];
+                const std::int64_t bUp = maps.bump[(r != 0 ? r - 1 : lastRow) * maps.bumpStride + c];
+                const std::int64_t lz = nz >> kFixedShift;
+                std::int64_t t;
+                if (bLeft != b0 || bUp != b0) {
+                    const bool reversed = DualLight && lz < 0;
+                    const std::int64_t tiltX = (reversed ? b0 - bLeft : bLeft - b0) * kBumpStep;
+                    const std::int64_t tiltY = (reversed ? b0 - bUp : bUp - b0) * kBumpStep;
+                    const std::int64_t px = (nx >> kFixedShift) + tiltX;
+                    const std::int64_t py = (ny >> kFixedShift) + tiltY;
+                    const auto length = static_cast<std::int64_t>(
+                        std::sqrt(static_cast<double>(px * px + py * py + lz * lz)));
+                    if (length == 0)
+                        break; // no direction to light: the rest of the row stays as it is
+                    t = scaledQuotient(lz * kNormalScale, length) * diffuse >> kBumpDiffuseShift;
+                } else {
+                    t = lz * diffuse >> kBumpDiffuseShift;
+                }
+                std::int64_t light;
+                if constexpr (DualLight)
+                    light = ambient + (t < 0 ? -t : t);
+                else
+                    light = ambient + (t > 0 ? t : 0);
+                const std::int64_t glow = std::int64_t{maps.selfIllum[r * maps.selfIllumStride + c]} * kSelfIllumScale;
+                light = light > glow ? light : glow;
+                const std::uint8_t* t3 = maps.colour + r * maps.colourStride + c * 3;
+                pixels[0] = lit(t3[0], light);
+                pixels[1] = lit(t3[1], light);
+                pixels[2] = lit(t3[2], light);
+                policy.commit(depth[i], zi, x + i, y);
+            }
+            z += dz;
+            nx += dnx;
+            ny += dny;
+            nz += dnz;
+            u = stepWrapped(u, uv.du, uv.rangeU);
+            v = stepWrapped(v, uv.dv, uv.rangeV);
+        }
+    }
+};
+
+} // namespace daub::raster
