@@ -1,5 +1,7 @@
 #include "io/mesh3ds_toolkit.h"
 
+#include "platform/file_bytes.h"
+
 #include "platform/byte_io.h"
 
 #include <cmath>
@@ -45,34 +47,25 @@ bool finite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) &
 
 std::optional<std::vector<std::uint8_t>> Toolkit3ds::openFile(const std::filesystem::path& path)
 {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    // Chunk lengths are 32-bit: a larger file cannot be read, so it is not loaded.
+    std::vector<std::uint8_t> bytes;
+    switch (platform::readFileBytes(path, bytes, UINT32_MAX)) {
+    case platform::FileReadError::None:
+        return bytes;
+    case platform::FileReadError::NotFound:
         record(ToolkitError::NoSuchFile);
         return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in || std::filesystem::is_directory(path, ec))
+    case platform::FileReadError::CannotOpen:
         return std::nullopt;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    // Chunk lengths are 32-bit: a larger file cannot be read, so it is not loaded.
-    if (size < 0 || static_cast<std::uintmax_t>(size) > UINT32_MAX) {
-        record(ToolkitError::ReadingFile);
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> bytes;
-    try {
-        bytes.resize(static_cast<std::size_t>(size));
-    } catch (const std::exception&) {
+    case platform::FileReadError::NoMemory:
         record(ToolkitError::NoMemory);
         return std::nullopt;
-    }
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) {
+    case platform::FileReadError::TooLarge:
+    case platform::FileReadError::ReadFailed:
         record(ToolkitError::ReadingFile);
         return std::nullopt;
     }
-    return bytes;
+    return std::nullopt;
 }
 
 std::unique_ptr<ChunkDatabase> Toolkit3ds::createDatabase(std::span<const std::uint8_t> file)

@@ -2,6 +2,8 @@
 
 #include "app/session.h"
 #include "io/import_3ds.h"
+#include "io/import_lwo.h"
+#include "platform/file_bytes.h"
 #include "view3d/normals.h"
 
 #include <algorithm>
@@ -14,6 +16,7 @@ namespace {
 constexpr std::string_view kNormalsStatusPrefix = "Creating Normal Arrays for ";
 constexpr std::string_view kPleaseWait = "  -  Please wait...";
 constexpr std::string_view kNormalsProgressTitle = "Creating Normal Arrays";
+constexpr std::string_view kSmoothingProgressTitle = "Smoothing Lightwave Object";
 
 void computeNormalsWithProgress(Session& session, const std::filesystem::path& path)
 {
@@ -61,8 +64,16 @@ ModelImportResult importModelFile(Session& session, const std::filesystem::path&
         break;
     }
     case ModelFormat::Lightwave:
-        // Lightwave objects: importLightwave (io/import_lwo.h) is called here.
+    {
+        std::vector<std::uint8_t> bytes;
+        if (platform::readFileBytes(path, bytes) != platform::FileReadError::None)
+            break;
+        UiServices& ui = session.ui();
+        ui.progressBegin(kSmoothingProgressTitle, 100);
+        result.ok = importLightwave(session, bytes, [&ui](int percent) { ui.progressStep(percent); });
+        ui.progressEnd();
         break;
+    }
     case ModelFormat::Unknown:
         break;
     }

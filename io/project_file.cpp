@@ -3,6 +3,7 @@
 #include "app/session.h"
 #include "io/project_paint_block.h"
 #include "platform/byte_io.h"
+#include "platform/file_bytes.h"
 
 #include <cstdio>
 #include <cstring>
@@ -255,19 +256,6 @@ void syncDirectory(const fs::path& dir)
     }
 }
 
-bool readWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0)
-        return false;
-    in.seekg(0);
-    bytes.resize(static_cast<std::size_t>(size));
-    return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), size));
-}
 
 } // namespace
 
@@ -737,7 +725,7 @@ ProjectReadResult readProject(Session& session, const fs::path& path, LayerImage
 {
     std::vector<std::uint8_t> bytes;
     ProjectReadResult result;
-    if (!readWholeFile(path, bytes)) {
+    if (platform::readFileBytes(path, bytes) != platform::FileReadError::None) {
         result.message = kBadProject1;
     } else {
         result = decodeProject(session, bytes, path.parent_path(), &files);
