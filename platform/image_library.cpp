@@ -110,7 +110,9 @@ constexpr std::array<ExtensionRow, 11> kSaveExtensions{{
     {".png", ImageFormat::Png},
 }};
 
-constexpr int kJpegQuality = 90; // FreeImage takes a plain 1..100 quality as the save flags
+// FreeImage takes a plain 1..100 quality in the save flags. Maps keep full colour
+// resolution: chroma subsampling smears the sharp colour edges textures are made of.
+constexpr int kJpegFlags = 90 | JPEG_SUBSAMPLING_444;
 
 bool startsWith(std::span<const std::uint8_t> bytes, std::string_view magic, std::size_t offset = 0)
 {
@@ -300,6 +302,7 @@ ImageStatus checkTargaComplete(std::span<const std::uint8_t> bytes)
     const std::uint16_t width = in.u16le();
     const std::uint16_t height = in.u16le();
     const std::uint8_t pixelBits = in.u8();
+    in.u8(); // descriptor: alpha bits and row order
     if (in.failed() || bytes.size() < kTargaHeaderSize)
         return imageFailure(ImageError::Truncated, "Targa header incomplete");
     if (width == 0 || height == 0 || pixelBits == 0)
@@ -709,7 +712,7 @@ ImageResult<std::vector<std::uint8_t>> ImageLibrary::encode(const Image& image, 
     MemoryHandle memory(FreeImage_OpenMemory(nullptr, 0));
     if (!memory)
         return imageFailure(ImageError::OutOfMemory);
-    const int flags = format == ImageFormat::Jpeg ? kJpegQuality : 0;
+    const int flags = format == ImageFormat::Jpeg ? kJpegFlags : 0;
     if (!FreeImage_SaveToMemory(info->fif, dib, memory.get(), flags))
         return imageFailure(ImageError::LibraryFailed, std::string(info->name) + " encoding failed");
     BYTE* data = nullptr;
