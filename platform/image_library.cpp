@@ -32,11 +32,15 @@ namespace {
 using TiffHandler = void (*)(const char*, const char*, va_list);
 using TiffSetHandler = TiffHandler (*)(TiffHandler);
 
+void ignoreTiffMessage(const char*, const char*, va_list) {}
+void ignoreFreeImageMessage(FREE_IMAGE_FORMAT, const char*) {}
+
+// A null handler is not enough: this libtiff then falls back to printing on stderr.
 void silenceTiff()
 {
     for (const char* name : {"TIFFSetWarningHandler", "TIFFSetErrorHandler"}) {
         if (void* symbol = dlsym(RTLD_DEFAULT, name))
-            reinterpret_cast<TiffSetHandler>(symbol)(nullptr);
+            reinterpret_cast<TiffSetHandler>(symbol)(&ignoreTiffMessage);
     }
 }
 
@@ -50,6 +54,8 @@ struct FreeImageRuntime {
     FreeImageRuntime()
     {
         FreeImage_Initialise(FALSE);
+        // Failures come back to callers as values; nothing is printed.
+        FreeImage_SetOutputMessage(&ignoreFreeImageMessage);
         silenceTiff();
     }
 };

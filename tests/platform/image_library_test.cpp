@@ -303,7 +303,11 @@ TEST_P(TruncatedFile, FailsInsteadOfLoadingAPartialImage)
     const auto whole = GetParam().make();
     ASSERT_TRUE(library.loadMemory(whole)) << "the whole file must load";
     std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() * GetParam().keep));
+    // The decoders' own complaints (libtiff's above all) must not reach the terminal:
+    // the failure comes back as a value.
+    ::testing::internal::CaptureStderr();
     auto result = library.loadMemory(cut);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     ASSERT_FALSE(result);
     EXPECT_TRUE(result.error() == ImageError::Truncated || result.error() == ImageError::Malformed)
         << result.failure().text();
