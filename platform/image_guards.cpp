@@ -152,7 +152,7 @@ ImageStatus checkBmpComplete(std::span<const std::uint8_t> bytes)
     }
     if (in.failed())
         return imageFailure(ImageError::Truncated, "BMP header incomplete");
-    if (compression != kBmpRgb && compression != kBmpBitFields)
+    if (compression != kBmpRgb && compression != kBmpBitFields && compression != kBmpAlphaBitFields)
         return imageOk(); // run-length data has no size to check before decoding
     if (width <= 0 || height == 0)
         return imageFailure(ImageError::Malformed, "BMP without pixels");

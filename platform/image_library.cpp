@@ -1,6 +1,5 @@
 #include "platform/image_library.h"
 
-#include "platform/byte_io.h"
 #include "platform/grey_level.h"
 #include "platform/image_guards.h"
 #include "platform/pcx.h"
