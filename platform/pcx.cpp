@@ -61,21 +61,25 @@ Header readHeader(ByteReader& in)
 }
 
 // Run-length encodes one plane line. out must have room for 2 * count bytes.
+// Layer content is mostly short runs in noise, so the output step is written without
+// a branch: both bytes of a run are stored and the cursor advances by one for a
+// plain literal.
 std::uint8_t* encodeLine(const std::uint8_t* line, std::size_t count, std::uint8_t* out)
 {
-    std::size_t i = 0;
-    while (i < count) {
-        const std::uint8_t value = line[i];
-        std::size_t run = 1;
-        while (i + run < count && run < kMaxRun && line[i + run] == value)
-            ++run;
-        if (run > 1 || (value & kRunFlag) == kRunFlag) {
-            *out++ = static_cast<std::uint8_t>(kRunFlag | run);
-            *out++ = value;
-        } else {
-            *out++ = value;
-        }
-        i += run;
+    const std::uint8_t* p = line;
+    const std::uint8_t* const end = line + count;
+    while (p < end) {
+        const std::uint8_t value = *p;
+        const std::uint8_t* const limit = end - p > static_cast<std::ptrdiff_t>(kMaxRun) ? p + kMaxRun : end;
+        const std::uint8_t* q = p + 1;
+        while (q < limit && *q == value)
+            ++q;
+        const auto run = static_cast<std::uint8_t>(q - p);
+        const bool literal = run == 1 && (value & kRunFlag) != kRunFlag;
+        out[0] = literal ? value : static_cast<std::uint8_t>(kRunFlag | run);
+        out[1] = value;
+        out += literal ? 1 : 2;
+        p = q;
     }
     return out;
 }
@@ -131,44 +135,48 @@ ImageResult<std::vector<std::uint8_t>> encodePcx(const CDIB& image)
     header.zeros(kHeaderFillerSize);
     static_assert(kHeaderSize == 74 + kHeaderFillerSize);
 
-    // Worst case: every byte becomes a run of one (two bytes).
-    const std::size_t worstBody = 2 * planeLine * planes * static_cast<std::size_t>(height);
+    // Scan lines are encoded into a buffer of the worst case (every byte a run of
+    // one) and appended; the file itself starts at the raw size, which is what
+    // typical layers come to, rather than at twice that.
+    const std::size_t scanLine = planeLine * planes;
     std::vector<std::uint8_t> out;
+    std::vector<std::uint8_t> encoded;
+    std::vector<std::uint8_t> line(planeLine, 0);
     try {
-        out.resize(kHeaderSize + worstBody + kTrailingPaletteSize);
+        out.reserve(kHeaderSize + scanLine * static_cast<std::size_t>(height) + kTrailingPaletteSize);
+        encoded.resize(2 * scanLine);
     } catch (const std::bad_alloc&) {
         return imageFailure(ImageError::OutOfMemory);
     }
-    std::memcpy(out.data(), header.buffer().data(), kHeaderSize);
-    std::uint8_t* cursor = out.data() + kHeaderSize;
+    out.insert(out.end(), header.buffer().begin(), header.buffer().end());
 
-    std::vector<std::uint8_t> line(planeLine, 0);
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* row = image.row(y);
+        std::uint8_t* cursor = encoded.data();
         if (!colour) {
             // Copied so the pad byte is zero whatever the bitmap's row padding holds.
             std::memcpy(line.data(), row, static_cast<std::size_t>(width));
             cursor = encodeLine(line.data(), planeLine, cursor);
-            continue;
+        } else {
+            // CDIB keeps blue, green, red per pixel; the planes go red, green, blue.
+            for (int plane = 0; plane < 3; ++plane) {
+                const int channel = 2 - plane;
+                for (int x = 0; x < width; ++x)
+                    line[static_cast<std::size_t>(x)] = row[static_cast<std::size_t>(x) * 3 + channel];
+                cursor = encodeLine(line.data(), planeLine, cursor);
+            }
         }
-        // CDIB keeps blue, green, red per pixel; the planes go red, green, blue.
-        for (int plane = 0; plane < 3; ++plane) {
-            const int channel = 2 - plane;
-            for (int x = 0; x < width; ++x)
-                line[static_cast<std::size_t>(x)] = row[static_cast<std::size_t>(x) * 3 + channel];
-            cursor = encodeLine(line.data(), planeLine, cursor);
+        try {
+            out.insert(out.end(), encoded.data(), cursor);
+        } catch (const std::bad_alloc&) {
+            return imageFailure(ImageError::OutOfMemory);
         }
     }
     if (!colour) {
-        *cursor++ = kPaletteMarker;
-        for (std::size_t i = 0; i < kPaletteEntries; ++i) {
-            const auto g = static_cast<std::uint8_t>(i);
-            *cursor++ = g;
-            *cursor++ = g;
-            *cursor++ = g;
-        }
+        out.push_back(kPaletteMarker);
+        for (std::size_t i = 0; i < kPaletteEntries; ++i)
+            out.insert(out.end(), 3, static_cast<std::uint8_t>(i));
     }
-    out.resize(static_cast<std::size_t>(cursor - out.data()));
     return out;
 }
 
@@ -261,6 +269,11 @@ ImageResult<CDIB> decodePcx(std::span<const std::uint8_t> bytes, PcxTarget targe
                 value = *src++;
             }
             run = std::min(run, scanLine - filled);
+            if (run == 1) {
+                // Most codes of a noisy layer are single literals: no call for them.
+                line[filled++] = value;
+                continue;
+            }
             std::memset(line.data() + filled, value, run);
             filled += run;
         }
