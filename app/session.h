@@ -13,6 +13,7 @@
 #include "paint/undo_buffer.h"
 
 #include <string>
+#include <vector>
 
 namespace daub {
 
@@ -66,6 +67,8 @@ public:
     // are then skipped so the data files are not overwritten with defaults.
     bool dataFileFailed = false;
     std::string documentPath;
+    // Most recent first, at most four.
+    std::vector<std::string> recentFiles;
     // Directory of the last map saved by "Save all render maps", where the next one starts.
     std::string renderMapDirectory;
 

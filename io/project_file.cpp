@@ -152,8 +152,6 @@ void readMaterial(ByteReader& in, Material& m, std::size_t slotByteSize)
             std::memcpy(s.bytes.data(), old.data(), 14);
             s.bytes[13] = 0;
         }
-        s.setInUse(false, 0);
-        s.setInUse(false, 1);
     }
     m.textured = in.u8();
     for (std::int8_t& c : m.currentLayer)

@@ -1,0 +1,201 @@
+#include "app/document.h"
+
+#include "app/layer_production.h"
+#include "app/map_search.h"
+#include "app/session.h"
+#include "io/model_import.h"
+#include "platform/image_library.h"
+#include "view3d/camera.h"
+#include "view3d/normals.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace daub {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kPleaseWait = "  -  Please wait...";
+
+std::string lowerExtension(const fs::path& path)
+{
+    // The text after the last dot of the whole path, as the user typed it.
+    const std::string s = path.string();
+    const auto dot = s.find_last_of('.');
+    std::string ext = dot == std::string::npos ? std::string() : s.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+void addRecentFile(Session& session, const std::string& path)
+{
+    auto& recent = session.recentFiles;
+    recent.erase(std::remove(recent.begin(), recent.end(), path), recent.end());
+    recent.insert(recent.begin(), path);
+    if (recent.size() > static_cast<std::size_t>(kRecentFileCount))
+        recent.resize(kRecentFileCount);
+}
+
+class PcxLayerFiles : public LayerImageFiles {
+public:
+    bool save(const fs::path& path, const CDIB& image) override
+    {
+        return m_library.saveBitmap(image, path, SaveFormat::Pcx).ok();
+    }
+    bool load(const fs::path& path, CDIB& image, bool colour) override
+    {
+        auto loaded = m_library.loadPlaneFile(path, colour ? PlaneKind::Colour : PlaneKind::Grey);
+        if (!loaded.ok())
+            return false;
+        image = loaded.take();
+        return true;
+    }
+
+private:
+    ImageLibrary m_library;
+};
+
+} // namespace
+
+LayerImageFiles& pcxLayerImageFiles()
+{
+    // Stateless adapter; one instance serves every session.
+    static PcxLayerFiles files;
+    return files;
+}
+
+bool saveImageByExtension(const CDIB& image, const fs::path& path)
+{
+    return ImageLibrary().saveBitmap(image, path).ok();
+}
+
+bool loadMapImage(Session& session, const fs::path& path, CDIB& image)
+{
+    UiServices& ui = session.ui();
+    image.destroy();
+    const std::string text = path.string();
+    std::string tail = text.size() >= 4 ? text.substr(text.size() - 4) : text;
+    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (tail == ".gif") {
+        ui.message("Due to Compuserve's GIF licensing requirements. Daubwerk does not support the GIF format. We "
+                   "apologise for this inconvenience but suggest you convert your GIF images to JPEG or TARGA before "
+                   "importing.",
+                   "", MessageIcon::Warning);
+        return true;
+    }
+    ImageLibrary library;
+    auto loaded = library.loadFile(path);
+    if (loaded.ok() && loaded.value().isGif() && tail != ".mat") {
+        ui.message("Much as we admire your persistance trying to load a GIF by renaming it, we're really not allowed "
+                   "to do that. We apologise for the inconvenience, complaints should be addressed to Compuserve.",
+                   "", MessageIcon::Warning);
+        return true;
+    }
+    auto plane = loaded.ok() ? library.exportAs(loaded.value(), PlaneKind::Colour) : ImageResult<CDIB>(loaded.failure());
+    if (!plane.ok()) {
+        ui.message(text + "  -  file load error.  Possibly corrupt file, or unsupported file type.", "",
+                   MessageIcon::Warning);
+        return true;
+    }
+    image = plane.take();
+    return true;
+}
+
+bool openDocument(Session& session, const fs::path& path, const OpenOptions& options)
+{
+    UiServices& ui = session.ui();
+    const std::string ext = lowerExtension(path);
+    session.freeScene();
+    resetScene(session.scene);
+    ui.setStatusText("Reading file " + path.string() + std::string(kPleaseWait));
+
+    if (ext == "dwk") {
+        const ProjectReadResult r = readProject(session, path, pcxLayerImageFiles());
+        if (!r.ok) {
+            resetScene(session.scene);
+            ui.setStatusText("Ready");
+            return false;
+        }
+        session.renderLevel = static_cast<RenderLevel>(session.prefs.stillRenderLevel);
+        session.documentPath = path.string();
+        addRecentFile(session, path.string());
+        session.paintingState = 0;
+        ui.setStatusText("Ready");
+        return true;
+    }
+
+    // The importer computes the normals (with their status text) for 3D Studio files.
+    const ModelImportResult imported = importModelFile(session, path);
+    if (!imported.ok) {
+        std::string text = std::string(kBadMeshFileText) + path.string();
+        ui.message(text, "", MessageIcon::Stop);
+        resetScene(session.scene);
+        ui.setStatusText("Ready");
+        return false;
+    }
+    ui.setStatusText("Reading in material bitmaps for " + path.string() + std::string(kPleaseWait));
+    MapSearchExtras extras{options.extraMapDirectories, options.askForMaps};
+    const MapLoader loader = [&session](const fs::path& p, CDIB& image) { return loadMapImage(session, p, image); };
+    const int found = findAllMaps(session, loader, extras);
+    const int produced = found == 0 ? produceLayers(session) : kProductionCancelled;
+    if (found + produced != 0) {
+        ui.message("Bad Material Data: " + path.string(), "", MessageIcon::Stop);
+        session.freeScene();
+        resetScene(session.scene);
+        ui.setStatusText("Ready");
+        return false;
+    }
+    session.renderLevel = static_cast<RenderLevel>(session.prefs.stillRenderLevel);
+    setUpNewSceneView(session.scene);
+    session.paintingState = 0;
+    // An imported model is not yet a project: Save asks where to put it.
+    session.documentPath = path.string();
+    addRecentFile(session, path.string());
+    ui.setStatusText("Ready");
+    return true;
+}
+
+bool saveDocumentTo(Session& session, const fs::path& path, const WindowRect& window)
+{
+    UiServices& ui = session.ui();
+    const std::string ext = lowerExtension(path);
+    if (ext != "dwk") {
+        ui.message(ext + " filetype not yet supported", "", MessageIcon::Stop);
+        return false;
+    }
+    ui.setStatusText("Saving file " + path.string() + std::string(kPleaseWait));
+    const ProjectWriteResult w = writeProject(session, path, window, pcxLayerImageFiles());
+    ui.setStatusText("Ready");
+    if (!w.ok) {
+        ui.message(w.error, "", MessageIcon::Stop);
+        return false;
+    }
+    session.documentPath = w.projectPath.string();
+    addRecentFile(session, session.documentPath);
+    return true;
+}
+
+bool saveDocument(Session& session, const WindowRect& window)
+{
+    if (lowerExtension(session.documentPath) == "dwk")
+        return saveDocumentTo(session, session.documentPath, window);
+    return saveDocumentAs(session, window);
+}
+
+bool saveDocumentAs(Session& session, const WindowRect& window)
+{
+    FileDialogRequest request;
+    request.title = "Save As";
+    request.filter = std::string(kSaveAsFilter);
+    request.defaultExtension = "dwk";
+    if (!session.documentPath.empty())
+        request.initialPath = fs::path(session.documentPath).replace_extension(".dwk").string();
+    const auto chosen = session.ui().chooseSaveFile(request);
+    if (!chosen)
+        return false;
+    return saveDocumentTo(session, *chosen, window);
+}
+
+} // namespace daub

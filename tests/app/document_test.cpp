@@ -1,0 +1,125 @@
+#include "app/document.h"
+#include "app/session.h"
+#include "io/project_file.h"
+#include "tests/support/scripted_ui.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace daub {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSamples = fs::path(DAUB_SOURCE_DIR) / "samples";
+
+std::string bytesOf(const fs::path& p) { return test::readFile(p); }
+
+// Where two files' bytes first differ; npos when equal. Keeps failures readable.
+std::size_t firstDifference(const std::string& a, const std::string& b)
+{
+    const auto m = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    return m.first == a.end() && m.second == b.end() ? std::string::npos
+                                                      : static_cast<std::size_t>(m.first - a.begin());
+}
+
+struct Document : ::testing::Test {
+    test::TempDir dir;
+    test::ScriptedUi ui;
+    Session session{ui};
+};
+
+TEST_F(Document, ImportedModelBecomesAProjectThatReopensEqualAndSavesIdentically)
+{
+    session.prefs.mapPaths = {kSamples.string()};
+    ASSERT_TRUE(openDocument(session, kSamples / "teapot.3ds"));
+    EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text;
+    const Scene& a = session.scene;
+    ASSERT_GT(a.materialCount, 1);
+    int textured = 0;
+    for (std::size_t m = 1; m < a.materials.size(); ++m)
+        textured += a.materials[m].textured;
+    EXPECT_EQ(textured, a.materialCount); // mapped ones from their maps, others generated
+    EXPECT_EQ(a.bookmarks.size(), 6u);
+    EXPECT_GT(a.view.zoom, 0.0f);
+    EXPECT_EQ(session.recentFiles.front(), (kSamples / "teapot.3ds").string());
+
+    const fs::path project = dir / "pot.dwk";
+    ASSERT_TRUE(saveDocumentTo(session, project));
+    EXPECT_EQ(session.documentPath, (project / "pot.dwk").string());
+    EXPECT_TRUE(fs::exists(project / "M1CM1.pcx"));
+
+    test::ScriptedUi ui2;
+    Session reopened(ui2);
+    ASSERT_TRUE(openDocument(reopened, project / "pot.dwk"));
+    EXPECT_TRUE(ui2.messages.empty());
+    const Scene& b = reopened.scene;
+    EXPECT_EQ(b.faceCount, a.faceCount);
+    EXPECT_EQ(b.cornerUV, a.cornerUV);
+    EXPECT_EQ(b.cornerNormal, a.cornerNormal);
+    EXPECT_EQ(b.bookmarks.size(), a.bookmarks.size());
+    for (std::size_t m = 1; m < a.materials.size(); ++m) {
+        for (int t = 0; t < kMapTypeCount; ++t) {
+            const LayerStack& sa = a.materials[m].stacks[static_cast<std::size_t>(t)];
+            const LayerStack& sb = b.materials[m].stacks[static_cast<std::size_t>(t)];
+            ASSERT_EQ(sa.layerCount, sb.layerCount);
+            for (int j = 0; j < sa.layerCount; ++j) {
+                ASSERT_EQ(sa.images[j]->byteSize(), sb.images[j]->byteSize());
+                EXPECT_EQ(std::memcmp(sa.images[j]->bits(), sb.images[j]->bits(), sa.images[j]->byteSize()), 0);
+                EXPECT_EQ(sa.names[j], sb.names[j]);
+            }
+        }
+    }
+    EXPECT_EQ(reopened.brushes.brushes.size(), session.brushes.brushes.size());
+    EXPECT_EQ(*reopened.brushes.brushes[0], *session.brushes.brushes[0]);
+    EXPECT_EQ(reopened.paints.paints[0]->name, session.paints.paints[0]->name);
+    EXPECT_EQ(reopened.prefs.mapPaths, session.prefs.mapPaths);
+
+    // A second save of what was read produces the same files.
+    const std::string firstProject = bytesOf(project / "pot.dwk");
+    const std::string firstLayer = bytesOf(project / "M1CM1.pcx");
+    ASSERT_TRUE(saveDocument(reopened));
+    EXPECT_EQ(firstDifference(bytesOf(project / "pot.dwk"), firstProject), std::string::npos);
+    EXPECT_EQ(firstDifference(bytesOf(project / "M1CM1.pcx"), firstLayer), std::string::npos);
+}
+
+TEST_F(Document, OpenDispatchesByExtensionAndReportsBadFiles)
+{
+    ASSERT_TRUE(openDocument(session, kSamples / "vase.lwo", {{kSamples}, false}));
+    EXPECT_GT(session.scene.faceCount, 0);
+
+    test::writeFile(dir / "junk.3ds", "not a mesh");
+    EXPECT_FALSE(openDocument(session, dir / "junk.3ds"));
+    EXPECT_TRUE(session.scene.empty());
+    EXPECT_EQ(ui.messages.back().text, "Bad Mesh File: " + (dir / "junk.3ds").string());
+
+    test::writeFile(dir / "notes.txt", "x");
+    EXPECT_FALSE(openDocument(session, dir / "notes.txt"));
+    EXPECT_EQ(ui.messages.back().text, "Bad Mesh File: " + (dir / "notes.txt").string());
+}
+
+TEST_F(Document, SaveAsRefusesOtherExtensionsAndGifMapsAreRefused)
+{
+    ui.files.push_back((dir / "pot.max").string());
+    session.scene.objectCount = 0;
+    EXPECT_FALSE(saveDocumentAs(session));
+    EXPECT_EQ(ui.messages.back().text, "max filetype not yet supported");
+    EXPECT_EQ(ui.fileRequests.back().defaultExtension, "dwk");
+
+    CDIB image;
+    test::writeFile(dir / "logo.gif", "GIF89a");
+    EXPECT_TRUE(loadMapImage(session, dir / "logo.gif", image));
+    EXPECT_FALSE(image.created());
+    EXPECT_EQ(ui.messages.back().text.rfind("Due to Compuserve's GIF licensing", 0), 0u);
+
+    // A GIF renamed to look like a Targa is recognised by its content.
+    fs::copy_file(dir / "logo.gif", dir / "logo.tga");
+    EXPECT_TRUE(loadMapImage(session, dir / "logo.tga", image));
+    EXPECT_FALSE(image.created());
+}
+
+} // namespace
+} // namespace daub
