@@ -40,6 +40,11 @@ std::optional<std::string> BatchUi::chooseOpenFile(const FileDialogRequest&) { r
 std::optional<std::string> BatchUi::chooseSaveFile(const FileDialogRequest&) { return std::nullopt; }
 std::optional<std::string> BatchUi::chooseDirectory(std::string_view, std::string_view) { return std::nullopt; }
 
+std::optional<BitmapTextureChoice> BatchUi::askBitmapTexture(const BitmapTextureRequest&)
+{
+    return BitmapTextureChoice{true, m_textureWidth, m_textureHeight};
+}
+
 void BatchUi::terminateProgram(int status)
 {
     m_out.flush();

@@ -22,6 +22,13 @@ public:
     std::optional<std::string> chooseSaveFile(const FileDialogRequest& request) override;
     std::optional<std::string> chooseDirectory(std::string_view title, std::string_view start) override;
     void terminateProgram(int status) override;
+    // A material without maps gets a base layer of its diffuse colour at this size.
+    std::optional<BitmapTextureChoice> askBitmapTexture(const BitmapTextureRequest& request) override;
+    void setTextureSize(int width, int height)
+    {
+        m_textureWidth = width;
+        m_textureHeight = height;
+    }
 
     // Answer given to Yes/No questions (No by default: leave things as they are).
     void setYesNoAnswer(MessageAnswer answer) { m_yesNo = answer; }
@@ -31,6 +38,8 @@ private:
     std::ostream& m_out;
     MessageAnswer m_yesNo = MessageAnswer::No;
     bool m_verbose = false;
+    int m_textureWidth = 512;
+    int m_textureHeight = 512;
 };
 
 } // namespace daub

@@ -3,6 +3,7 @@
 
 #include "app/batch_ui.h"
 #include "app/session.h"
+#include "cli/batch_scene.h"
 #include "cli/commands.h"
 #include "cli/json_writer.h"
 #include "io/model_import.h"
@@ -13,8 +14,6 @@ namespace daub::cli {
 
 namespace {
 
-constexpr int kStatusFailed = 1;
-constexpr int kStatusUsage = 2;
 
 std::string_view formatName(ModelFormat format)
 {
@@ -22,12 +21,13 @@ std::string_view formatName(ModelFormat format)
     case ModelFormat::Studio3ds: return "3ds";
     case ModelFormat::StudioProject: return "prj";
     case ModelFormat::Lightwave: return "lwo";
+    case ModelFormat::Project: return "dwk";
     case ModelFormat::Unknown: break;
     }
     return "unknown";
 }
 
-void writeMaterial(JsonWriter& json, const Material& m, int index)
+void writeMaterial(JsonWriter& json, const Material& m, int index, bool withLayers)
 {
     json.beginObject();
     json.key("index");
@@ -58,6 +58,39 @@ void writeMaterial(JsonWriter& json, const Material& m, int index)
     for (const auto& [key, slot] : kSlots) {
         json.key(key);
         json.value(m.slot(slot).fileName());
+    }
+    json.endObject();
+    if (!withLayers) {
+        json.endObject();
+        return;
+    }
+    // The paintable side, which only projects have: models get layers when opened.
+    json.key("textured");
+    json.value(int{m.textured});
+    json.key("map_width");
+    json.value(m.mapWidth);
+    json.key("map_height");
+    json.value(m.mapHeight);
+    json.key("layers");
+    json.beginObject();
+    static constexpr std::pair<std::string_view, MapType> kStacks[] = {
+        {"colour", MapType::Colour},     {"bump", MapType::Bump},           {"opacity", MapType::Opacity},
+        {"self_illumination", MapType::SelfIllum}, {"shininess", MapType::Shininess},
+    };
+    for (const auto& [key, type] : kStacks) {
+        const LayerStack& stack = m.stack(type);
+        json.key(key);
+        json.beginObject();
+        json.key("count");
+        json.value(int{stack.layerCount});
+        json.key("current");
+        json.value(int{m.currentLayer[static_cast<std::size_t>(daub::index(type))]});
+        json.key("names");
+        json.beginArray();
+        for (int j = 0; j < stack.layerCount; ++j)
+            json.value(stack.names[static_cast<std::size_t>(j)]);
+        json.endArray();
+        json.endObject();
     }
     json.endObject();
     json.endObject();
@@ -140,7 +173,7 @@ void writeScene(std::ostream& out, const Scene& s, std::string_view path, ModelF
     json.key("materials");
     json.beginArray();
     for (std::size_t m = 0; m < s.materials.size(); ++m)
-        writeMaterial(json, s.materials[m], static_cast<int>(m));
+        writeMaterial(json, s.materials[m], static_cast<int>(m), format == ModelFormat::Project);
     json.endArray();
     if (geometry)
         writeGeometry(json, s);
@@ -172,6 +205,14 @@ int runInfo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         return kStatusUsage;
     }
 
+    if (modelFormatOf(path) == ModelFormat::Project) {
+        // A project brings its layers: load it as the program opens it.
+        BatchSession batch(err);
+        if (!batch.load(path, {}))
+            return kStatusFailed;
+        writeScene(out, batch.session().scene, path, ModelFormat::Project, geometry);
+        return 0;
+    }
     BatchUi ui(err);
     Session session(ui);
     session.prefs.useUndo = 0; // nothing is painted: no undo buffer needed

@@ -5,13 +5,23 @@
 namespace daub::cli {
 
 int runInfo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int runConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int runExportMaps(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 std::span<const Command> commands()
 {
     // One row per command; keep the README's CLI section in step with this table.
-    static constexpr std::array<Command, 1> kCommands{{
+    static constexpr std::array<Command, 4> kCommands{{
         {"info", "info FILE [--geometry]",
-         "Load a model (.3ds, .prj, .lwo) and print its scene as JSON", &runInfo},
+         "Load a model (.3ds, .prj, .lwo) or project (.dwk) and print its scene as JSON", &runInfo},
+        {"convert", "convert IN OUT.dwk [--map-path DIR]... [--texture-size WxH]",
+         "Open a model with its maps, produce its layers and save it as a project", &runConvert},
+        {"export-maps", "export-maps PROJECT DIR [--format png|jpg|bmp|tga|tif|pcx]",
+         "Save every textured material's render maps, named after their slots", &runExportMaps},
+        {"render", "render FILE --out IMAGE [--size WxH] [--level 0-4] [--view NAME] [--rotate X,Y,Z] "
+                   "[--light A,B,C] [--two-sided] [--dual-light] [--ambient N] [--diffuse N]",
+         "Render one frame of a model or project with the software renderer", &runRender},
     }};
     return kCommands;
 }

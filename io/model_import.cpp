@@ -44,6 +44,8 @@ ModelFormat modelFormatOf(const std::filesystem::path& path)
         return ModelFormat::StudioProject;
     if (extension == "lwo")
         return ModelFormat::Lightwave;
+    if (extension == "dwk")
+        return ModelFormat::Project;
     return ModelFormat::Unknown;
 }
 
@@ -74,6 +76,7 @@ ModelImportResult importModelFile(Session& session, const std::filesystem::path&
         ui.progressEnd();
         break;
     }
+    case ModelFormat::Project:
     case ModelFormat::Unknown:
         break;
     }

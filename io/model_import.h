@@ -20,7 +20,9 @@ namespace daub {
 
 class Session;
 
-enum class ModelFormat { Unknown, Studio3ds, StudioProject, Lightwave };
+// Project files are opened by the project reader, not imported; the value lets
+// callers dispatch on one function.
+enum class ModelFormat { Unknown, Studio3ds, StudioProject, Lightwave, Project };
 
 struct ModelImportResult {
     bool ok = false;

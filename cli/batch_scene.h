@@ -1,0 +1,48 @@
+#pragma once
+// What several commands share: reading their options, and loading a file into a
+// session the way the painting program opens it, without dialogs.
+
+#include "app/batch_ui.h"
+#include "app/session.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace daub::cli {
+
+constexpr int kStatusFailed = 1;
+constexpr int kStatusUsage = 2;
+
+// "512x256" -> {512, 256}; both at least 1 and at most 16384.
+std::optional<std::pair<int, int>> parseSize(std::string_view text);
+// "a,b,c" -> three integers.
+std::optional<std::array<int, 3>> parseTriple(std::string_view text);
+std::optional<int> parseInt(std::string_view text);
+
+struct BatchLoadOptions {
+    std::vector<std::filesystem::path> mapPaths; // --map-path, searched last
+    int textureWidth = 512;                      // --texture-size for maps made from a colour
+    int textureHeight = 512;
+};
+
+// A session for batch work: the profile's settings and map paths are read (never
+// written), undo is off, and questions take their non-interactive answers.
+class BatchSession {
+public:
+    explicit BatchSession(std::ostream& messages);
+    Session& session() { return m_session; }
+    BatchUi& ui() { return m_ui; }
+
+    // Opens a project or a model; models get their maps from the profile's map paths,
+    // then the model's own directory, then options.mapPaths. False after the failure
+    // was reported on the messages stream.
+    bool load(const std::filesystem::path& path, const BatchLoadOptions& options);
+
+private:
+    BatchUi m_ui;
+    Session m_session;
+};
+
+} // namespace daub::cli

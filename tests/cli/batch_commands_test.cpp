@@ -1,0 +1,100 @@
+// convert, info on projects, export-maps and render: the batch road from a model to
+// a project, its maps and a picture, without a window.
+
+#include "cli/cli.h"
+#include "platform/image_library.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+namespace daub {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSamples = fs::path(DAUB_SOURCE_DIR) / "samples";
+
+struct CliRun {
+    int status;
+    std::string out, err;
+};
+
+CliRun run(const std::vector<std::string>& args)
+{
+    std::ostringstream out, err;
+    const int status = cli::runCli(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+struct BatchCommands : ::testing::Test {
+    test::TempDir home;
+    test::TempDir dir;
+    void SetUp() override { setenv("DAUBWERK_HOME", home.path().c_str(), 1); }
+};
+
+TEST_F(BatchCommands, ConvertThenInfoThenExportMaps)
+{
+    // The teapot's maps lie beside it: found without a map path or a question.
+    const CliRun convert = run({"convert", (kSamples / "teapot.3ds").string(), (dir / "pot.dwk").string(),
+                                "--texture-size", "32x16"});
+    ASSERT_EQ(convert.status, 0) << convert.err;
+    const fs::path project = dir / "pot.dwk" / "pot.dwk";
+    EXPECT_EQ(convert.out, project.string() + "\n");
+
+    const CliRun info = run({"info", project.string()});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("\"format\":\"dwk\""), std::string::npos);
+    EXPECT_NE(info.out.find("\"names\":[\"Renderer Layer (view only)\",\"Colour Base Layer\"]"), std::string::npos);
+    EXPECT_NE(info.out.find("\"map_width\":256"), std::string::npos);
+
+    const CliRun exported = run({"export-maps", project.string(), (dir / "maps").string(), "--format", "tga"});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_TRUE(fs::exists(dir / "maps" / "BRICK.tga"));
+    const auto loaded = ImageLibrary().loadFile(dir / "maps" / "BRICK.tga");
+    ASSERT_TRUE(loaded.ok());
+    EXPECT_EQ(loaded.value().width(), 256);
+}
+
+TEST_F(BatchCommands, RenderDrawsTheModelIntoTheBackdrop)
+{
+    const fs::path out = dir / "pot.png";
+    const CliRun r = run({"render", (kSamples / "teapot.3ds").string(), "--out", out.string(), "--size", "80x60",
+                          "--level", "3", "--view", "Top"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto image = ImageLibrary().loadPlaneFile(out, PlaneKind::Colour);
+    ASSERT_TRUE(image.ok());
+    const CDIB& frame = image.value();
+    ASSERT_EQ(frame.width(), 80);
+    // The corner shows the backdrop grey, the centre the model.
+    EXPECT_EQ(frame.row(0)[0], 144);
+    const std::uint8_t* centre = frame.row(30) + 40 * 3;
+    EXPECT_FALSE(centre[0] == 144 && centre[1] == 144 && centre[2] == 144);
+}
+
+TEST_F(BatchCommands, BadArgumentsAndBadFiles)
+{
+    struct Row {
+        std::vector<std::string> args;
+        int status;
+    };
+    const fs::path junk = dir / "junk.3ds";
+    test::writeFile(junk, "junk");
+    const Row rows[] = {
+        {{"convert", "only-one.3ds"}, 2},
+        {{"render", (kSamples / "vase.lwo").string(), "--out", (dir / "v.png").string(), "--size", "0x5"}, 2},
+        {{"render", (kSamples / "vase.lwo").string(), "--out", (dir / "v.png").string(), "--view", "Sideways"}, 2},
+        {{"render", (kSamples / "vase.lwo").string(), "--out", (dir / "v.png").string(), "--level", "7"}, 2},
+        {{"render", (kSamples / "vase.lwo").string(), "--out", (dir / "v.png").string(), "--rotate", "1,2"}, 2},
+        {{"export-maps", "p.dwk", "out", "--format", "gif"}, 2},
+        {{"convert", junk.string(), (dir / "j.dwk").string()}, 1},
+        {{"convert", (kSamples / "vase.lwo").string(), (dir / "v.max").string()}, 1},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(run(row.args).status, row.status) << row.args[0] << " " << row.args.back();
+}
+
+} // namespace
+} // namespace daub
