@@ -1,0 +1,215 @@
+#include "paint/dab.h"
+
+#include "paint/dab_engine.h"
+
+#include <algorithm>
+
+namespace daub {
+
+namespace {
+
+// The largest head any brush scale builds is 121 texels; anything far past that is a
+// corrupt brush, and refusing it keeps the footprint arithmetic small.
+constexpr int kMaxDabRadius = 1024;
+constexpr int kMaxPaintValue = 255;
+
+// 1 / 65536 as the single-precision constant the texture coordinates were made with.
+constexpr float kTexFraction = 1.5258789e-5f;
+
+// The grey map types in the order their targets are computed (and their random
+// draws made): Self Illumination, Bump, Shininess, Opacity.
+constexpr std::array<MapType, kMapTypeCount - 1> kGreyPaintOrder = {MapType::SelfIllum, MapType::Bump,
+                                                                    MapType::Shininess, MapType::Opacity};
+
+bool layerFits(const CDIB* image, const Material& m, int bitsPerPixel)
+{
+    return image && image->created() && image->width() == m.mapWidth && image->height() == m.mapHeight
+        && image->bitsPerPixel() == bitsPerPixel;
+}
+
+// The current layer of a map type when it can be painted (it exists and its image and
+// alpha match the map), else 0.
+int paintableLayer(const Material& m, MapType type)
+{
+    const LayerStack& stack = m.stack(type);
+    const int k = m.currentLayer[index(type)];
+    if (k < 1 || k >= stack.layerCount || k >= kMaxLayers)
+        return 0;
+    if (!layerFits(stack.images[k].get(), m, layerChannels(type) * 8) || !layerFits(stack.alphas[k].get(), m, 8))
+        return 0;
+    return k;
+}
+
+bool currentPlane(Material& m, MapType type, dab_detail::Plane& out)
+{
+    const int k = paintableLayer(m, type);
+    if (k == 0)
+        return false;
+    CDIB& image = *m.stack(type).images[k];
+    CDIB& alpha = *m.stack(type).alphas[k];
+    out = {type, image.bits(), image.stride(), alpha.bits(), alpha.stride()};
+    return true;
+}
+
+std::int32_t toFraction(int texel, int size)
+{
+    return static_cast<std::int32_t>((static_cast<std::int64_t>(texel) << kTexFixedShift) / size);
+}
+
+// The default effect: every texel moves toward the paint value, varied per texel and
+// map type by the dirtiness.
+class DefaultEffect {
+public:
+    DefaultEffect(const DabInput& dab, DabRandom& random)
+        : m_random(random), m_dirtiness(std::clamp(dab.dirtiness, 0, kMaxPaintValue))
+    {
+        const DabTargets& t = dab.targets;
+        m_colour = {t.blue, t.green, t.red};
+        m_grey[index(MapType::Bump)] = t.bump;
+        m_grey[index(MapType::Opacity)] = t.opacity;
+        m_grey[index(MapType::SelfIllum)] = t.selfIllum;
+        m_grey[index(MapType::Shininess)] = t.shininess;
+    }
+
+    void colourTarget(int, int, const std::uint8_t*, std::uint8_t* target)
+    {
+        target[0] = m_colour[0];
+        target[1] = m_colour[1];
+        target[2] = m_colour[2];
+        if (m_dirtiness > 0)
+            vary(target, 3);
+    }
+
+    std::uint8_t greyTarget(MapType type, int, int, std::uint8_t)
+    {
+        std::uint8_t t = m_grey[index(type)];
+        if (m_dirtiness > 0)
+            vary(&t, 1);
+        return t;
+    }
+
+private:
+    // One draw chooses lighter or darker, a second the amount k; colour channels share
+    // both so that dirt changes brightness, not hue.
+    void vary(std::uint8_t* t, int channels)
+    {
+        const bool lighten = (m_random.next() & 1) != 0;
+        const int k = static_cast<int>(m_random.next() % static_cast<std::uint32_t>(m_dirtiness + 1));
+        for (int i = 0; i < channels; ++i) {
+            const int t0 = t[i];
+            t[i] = static_cast<std::uint8_t>(lighten ? t0 + (((256 - t0) * k) >> 8) : t0 - ((k * t0) >> 8));
+        }
+    }
+
+    DabRandom& m_random;
+    int m_dirtiness;
+    std::array<std::uint8_t, 3> m_colour{};
+    std::array<std::uint8_t, kMapTypeCount> m_grey{};
+};
+
+} // namespace
+
+TexelPoint dabCentre(const Material& m, std::uint16_t u, std::uint16_t v)
+{
+    const float fx = static_cast<float>(u) * kTexFraction * static_cast<float>(m.mapWidth);
+    const float fy = static_cast<float>(v) * kTexFraction * static_cast<float>(m.mapHeight);
+    return {static_cast<int>(fx), static_cast<int>(fy)};
+}
+
+bool dabPaintsMap(const Material& material, const DabInput& dab, MapType type)
+{
+    return dab.paintsMap[index(type)] && paintableLayer(material, type) != 0;
+}
+
+UndoHeader dabUndoHeader(const Material& material, int materialIndex, const DabInput& dab)
+{
+    UndoHeader h;
+    const TexelPoint centre = dabCentre(material, dab.u, dab.v);
+    h.materialIndex = materialIndex;
+    h.blockWidth = h.blockHeight = 2 * dab.radius + 1;
+    h.centreX = centre.x;
+    h.centreY = centre.y;
+    for (int t = 0; t < kMapTypeCount; ++t) {
+        const auto type = static_cast<MapType>(t);
+        h.layers[t] = material.currentLayer[t];
+        if (dab.paintsMap[t] && material.currentLayer[t] > 0)
+            h.flags |= undoSavedFlag(type);
+    }
+    if (dab.dabIndex == 1)
+        h.flags |= kUndoFirstDab;
+    return h;
+}
+
+bool recordDab(UndoBuffer& undo, const Material& material, int materialIndex, const DabInput& dab)
+{
+    if (dab.brushDabCount >= 1 && dab.dabIndex > dab.brushDabCount)
+        return false;
+    if (dab.radius < 0 || dab.radius > kMaxDabRadius)
+        return false;
+    return undo.record(material, dabUndoHeader(material, materialIndex, dab));
+}
+
+namespace dab_detail {
+
+bool prepareDab(Material& m, const DabInput& dab, DabSetup& s)
+{
+    if (dab.brushDabCount >= 1 && dab.dabIndex > dab.brushDabCount)
+        return false;
+    if (m.mapWidth <= 0 || m.mapHeight <= 0 || dab.radius < 0 || dab.radius > kMaxDabRadius)
+        return false;
+    const int d = 2 * dab.radius + 1;
+    const std::size_t stride = dab.maskStride == 0 ? static_cast<std::size_t>(d) : dab.maskStride;
+    if (stride < static_cast<std::size_t>(d) || dab.mask.size() < stride * (d - 1) + d)
+        return false;
+
+    if (dab.paintsMap[index(MapType::Colour)])
+        s.hasColour = currentPlane(m, MapType::Colour, s.colour);
+    for (MapType type : kGreyPaintOrder) {
+        if (dab.paintsMap[index(type)] && currentPlane(m, type, s.grey[s.greyCount]))
+            ++s.greyCount;
+    }
+    if (!s.hasColour && s.greyCount == 0)
+        return false;
+
+    if (dab.areaMode == AreaMode::Wash || dab.areaMode == AreaMode::Highlight) {
+        if (const int k = paintableLayer(m, MapType::Bump); k != 0) {
+            s.washBump = m.stack(MapType::Bump).images[k].get();
+            s.areaMode = dab.areaMode;
+            s.level = dab.level;
+        }
+    }
+
+    const TexelPoint centre = dabCentre(m, dab.u, dab.v);
+    s.cx = centre.x;
+    s.cy = centre.y;
+    s.width = m.mapWidth;
+    s.height = m.mapHeight;
+    s.radius = dab.radius;
+    s.mask = dab.mask.data();
+    s.maskStride = stride;
+    s.strengthFactor = std::clamp(dab.strength, 0, kMaxPaintValue) + 1;
+    return true;
+}
+
+DabResult finishDab(Material& m, const DabInput& dab, const TexelRect& dirty)
+{
+    DabResult result;
+    result.painted = true;
+    result.texels = dirty;
+    result.ua = toFraction(dirty.x0, m.mapWidth);
+    result.ub = toFraction(dirty.x1 + 1, m.mapWidth);
+    result.va = toFraction(dirty.y0, m.mapHeight);
+    result.vb = toFraction(dirty.y1 + 1, m.mapHeight);
+    composite(m, dirty, dab.refreshLayerViews);
+    return result;
+}
+
+} // namespace dab_detail
+
+DabResult applyDefaultDab(Material& material, const DabInput& dab, DabRandom& random)
+{
+    DefaultEffect effect(dab, random);
+    return dab_detail::runDab(material, dab, effect);
+}
+
+} // namespace daub

@@ -1,0 +1,117 @@
+#pragma once
+// The texel loop shared by every effect. An effect supplies only the value a texel
+// moves toward; coverage, alpha, the value blend, clamping, the wash/highlight test
+// and the dirty rectangle are the same for all. An effect is a class with
+//
+//   void colourTarget(int x, int y, const std::uint8_t* bgr, std::uint8_t* target);
+//   std::uint8_t greyTarget(MapType type, int x, int y, std::uint8_t value);
+//
+// called once per painted texel and map type, map types in the order Colour, Self
+// Illumination, Bump, Shininess, Opacity, with the texel's value before the blend.
+// The loop is a template so that a constant target inlines into it.
+
+#include "paint/dab.h"
+
+#include <algorithm>
+
+namespace daub::dab_detail {
+
+struct Plane {
+    MapType type = MapType::Colour;
+    std::uint8_t* bits = nullptr;
+    std::size_t stride = 0;
+    std::uint8_t* alpha = nullptr;
+    std::size_t alphaStride = 0;
+};
+
+struct DabSetup {
+    int cx = 0;
+    int cy = 0;
+    int width = 0;
+    int height = 0;
+    int radius = 0;
+    const std::uint8_t* mask = nullptr;
+    std::size_t maskStride = 0;
+    int strengthFactor = 1; // S + 1
+    bool hasColour = false;
+    Plane colour;
+    std::array<Plane, kMapTypeCount - 1> grey{};
+    int greyCount = 0;
+    const CDIB* washBump = nullptr; // the current Bump layer while an area mode is on
+    AreaMode areaMode = AreaMode::Everywhere;
+    int level = 0;
+};
+
+// Checks the dab count, the mask and the layers; false when nothing is to be painted.
+bool prepareDab(Material& material, const DabInput& dab, DabSetup& setup);
+// Fills the 16.16 rectangle and composites the dirty texels.
+DabResult finishDab(Material& material, const DabInput& dab, const TexelRect& dirty);
+
+// a + ((255 - a) x w >> 16), and the value blend: a texel never painted (alpha 0)
+// takes the target outright, which the weight 65536 gives exactly.
+inline int blendWeight(int oldAlpha, int w) { return oldAlpha == 0 ? kTexFixedOne : w; }
+inline std::uint8_t blendAlpha(int a, int w) { return static_cast<std::uint8_t>(a + (((255 - a) * w) >> kTexFixedShift)); }
+inline std::uint8_t blendValue(int c, int t, int weight)
+{
+    return static_cast<std::uint8_t>(c + (((t - c) * weight) >> kTexFixedShift));
+}
+
+template <class Effect>
+DabResult runDab(Material& material, const DabInput& dab, Effect& effect)
+{
+    DabSetup s;
+    if (!prepareDab(material, dab, s))
+        return {};
+    const int r = s.radius;
+    int minX = s.cx, maxX = s.cx, minY = s.cy, maxY = s.cy;
+    const bool washing = s.washBump != nullptr;
+    const bool washBelow = s.areaMode == AreaMode::Wash;
+
+    for (int dy = -r; dy <= r; ++dy) {
+        // The head is flipped top to bottom against the map's storage rows.
+        const std::uint8_t* maskRow = s.mask + static_cast<std::size_t>(r - dy) * s.maskStride + r;
+        // No wrapping: texels past the border pile up on the edge row or column.
+        const int y = std::clamp(s.cy + dy, 0, s.height - 1);
+        std::uint8_t* colourRow = s.hasColour ? s.colour.bits + y * s.colour.stride : nullptr;
+        std::uint8_t* colourAlphaRow = s.hasColour ? s.colour.alpha + y * s.colour.alphaStride : nullptr;
+        const std::uint8_t* washRow = washing ? s.washBump->row(y) : nullptr;
+        for (int dx = -r; dx <= r; ++dx) {
+            const int m = maskRow[dx];
+            if (m == 0)
+                continue; // m x (S + 1) < 1
+            const int x = std::clamp(s.cx + dx, 0, s.width - 1);
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+            if (washing) {
+                const int b = washRow[x];
+                if (washBelow ? b > s.level : b < s.level)
+                    continue;
+            }
+            const int w = m * s.strengthFactor;
+            if (s.hasColour) {
+                std::uint8_t* c = colourRow + static_cast<std::ptrdiff_t>(x) * 3;
+                std::uint8_t* a = colourAlphaRow + x;
+                std::uint8_t t[3];
+                effect.colourTarget(x, y, c, t);
+                const int weight = blendWeight(*a, w);
+                c[0] = blendValue(c[0], t[0], weight);
+                c[1] = blendValue(c[1], t[1], weight);
+                c[2] = blendValue(c[2], t[2], weight);
+                *a = blendAlpha(*a, w);
+            }
+            for (int g = 0; g < s.greyCount; ++g) {
+                const Plane& p = s.grey[g];
+                std::uint8_t* c = p.bits + y * p.stride + x;
+                std::uint8_t* a = p.alpha + y * p.alphaStride + x;
+                const int t = effect.greyTarget(p.type, x, y, *c);
+                *c = blendValue(*c, t, blendWeight(*a, w));
+                *a = blendAlpha(*a, w);
+            }
+        }
+    }
+    return finishDab(material, dab, TexelRect{minX, maxX, minY, maxY});
+}
+
+} // namespace daub::dab_detail
