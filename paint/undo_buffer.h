@@ -73,6 +73,8 @@ public:
     void free();
     bool allocated() const { return !m_bytes.empty(); }
     std::size_t byteSize() const { return m_bytes.size(); }
+    // The ring as it is (records start at byte 0 after allocation), for inspection.
+    std::span<const std::uint8_t> bytes() const { return m_bytes; }
 
     bool undoAvailable() const { return m_undoAvailable; }
     bool redoAvailable() const { return m_redoAvailable; }
