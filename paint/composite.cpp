@@ -1,5 +1,7 @@
 #include "paint/composite.h"
 
+#include "paint/blend_kernels.h"
+
 #include <algorithm>
 
 namespace daub {
@@ -74,30 +76,19 @@ CDIB* rendererLayer(Material& m, MapType type)
     return fits(image, m.mapWidth, m.mapHeight, bitsFor(type)) ? image : nullptr;
 }
 
-// p := p + ((layer - p) x (alpha + 1) >> 8) for a run of texels. The product is
-// signed and the shift arithmetic, so a transparent layer still pulls by 1/256.
-template <int Channels>
-void blendRun(std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* alpha, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        const int w = alpha[i] + 1;
-        for (int c = 0; c < Channels; ++c) {
-            const int p = dst[c];
-            dst[c] = static_cast<std::uint8_t>(p + (((src[c] - p) * w) >> 8));
-        }
-        dst += Channels;
-        src += Channels;
-    }
-}
-
 template <int Channels>
 void compositeRun(std::uint8_t* dst, std::uint8_t start, const std::array<LayerPlanes, kMaxLayers>& layers,
                   int layerCount, int y, int x, int count)
 {
     std::fill(dst, dst + static_cast<std::ptrdiff_t>(count) * Channels, start);
-    for (int k = 0; k < layerCount; ++k)
-        blendRun<Channels>(dst, layers[k].image->row(y) + static_cast<std::ptrdiff_t>(x) * Channels,
-                           layers[k].alpha->row(y) + x, count);
+    for (int k = 0; k < layerCount; ++k) {
+        const std::uint8_t* layer = layers[k].image->row(y) + static_cast<std::ptrdiff_t>(x) * Channels;
+        const std::uint8_t* alpha = layers[k].alpha->row(y) + x;
+        if constexpr (Channels == 3)
+            blendColourRun(dst, layer, alpha, count);
+        else
+            blendGreyRun(dst, layer, alpha, count);
+    }
 }
 
 template <int Channels>
@@ -209,7 +200,7 @@ void TexelRect::unite(const TexelRect& other)
     y1 = std::max(y1, other.y1);
 }
 
-void composite(Material& m, const TexelRect& rect, bool refreshViews)
+void composite(Material& m, const TexelRect& rect, bool refreshViews, MapTypeSet types)
 {
     Span rows[2];
     Span cols[2];
@@ -225,7 +216,7 @@ void composite(Material& m, const TexelRect& rect, bool refreshViews)
         for (int t = 0; t < kMapTypeCount; ++t) {
             const auto type = static_cast<MapType>(t);
             CDIB* target = rendererLayer(m, type);
-            if (!target)
+            if (!target || !types.contains(type))
                 continue;
             if (type == MapType::Colour)
                 compositeStack<3>(m, type, *target, rows, rowRuns, cols, colRuns);

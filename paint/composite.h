@@ -31,14 +31,25 @@ constexpr std::array<std::uint8_t, kMapTypeCount> kCompositeStart = {128, 128, 0
 // Bytes per texel of a map type's layer images (Colour 3: blue, green, red).
 constexpr int layerChannels(MapType type) { return type == MapType::Colour ? 3 : 1; }
 
+// A set of map types.
+struct MapTypeSet {
+    std::uint8_t bits = (1u << kMapTypeCount) - 1; // all five
+
+    static constexpr MapTypeSet none() { return MapTypeSet{0}; }
+    bool contains(MapType type) const { return (bits >> index(type)) & 1u; }
+    void add(MapType type) { bits = static_cast<std::uint8_t>(bits | (1u << index(type))); }
+};
+
 // Rebuilds the renderer layers of all five map types of the material over the
 // rectangle, each coordinate wrapped into the map. Stacks with no renderer layer and
 // layers whose images do not match the material's map size are skipped. While the
 // material's renderLayerOnObject flag is set and shownLayer names an existing
 // paintable layer, the renderer layers show that layer instead (Colour: its value
 // weighted by its alpha; the other four map types: 0). With refreshViews the open
-// layer viewers of the material redraw the rectangle.
-void composite(Material& material, const TexelRect& rect, bool refreshViews = true);
+// layer viewers of the material redraw the rectangle. types limits the rebuild to
+// map types whose layers changed (a dab's); the others' renderer layers already hold
+// their composite. The shown-layer view is always rebuilt whole.
+void composite(Material& material, const TexelRect& rect, bool refreshViews = true, MapTypeSet types = {});
 
 // composite() over the whole map.
 void compositeWholeMap(Material& material, bool refreshViews = true);

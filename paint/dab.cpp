@@ -61,7 +61,7 @@ std::int32_t toFraction(int texel, int size)
 class DefaultEffect {
 public:
     DefaultEffect(const DabInput& dab, DabRandom& random)
-        : m_random(random), m_dirtiness(std::clamp(dab.dirtiness, 0, kMaxPaintValue))
+        : m_random(random), m_dirtiness(std::clamp(dab.dirtiness, 0, kMaxPaintValue)), m_dirty(m_dirtiness > 0)
     {
         const DabTargets& t = dab.targets;
         m_colour = {t.blue, t.green, t.red};
@@ -76,14 +76,14 @@ public:
         target[0] = m_colour[0];
         target[1] = m_colour[1];
         target[2] = m_colour[2];
-        if (m_dirtiness > 0)
+        if (m_dirty)
             vary(target, 3);
     }
 
     std::uint8_t greyTarget(MapType type, int, int, std::uint8_t)
     {
         std::uint8_t t = m_grey[index(type)];
-        if (m_dirtiness > 0)
+        if (m_dirty)
             vary(&t, 1);
         return t;
     }
@@ -103,6 +103,7 @@ private:
 
     DabRandom& m_random;
     int m_dirtiness;
+    bool m_dirty;
     std::array<std::uint8_t, 3> m_colour{};
     std::array<std::uint8_t, kMapTypeCount> m_grey{};
 };
@@ -191,7 +192,7 @@ bool prepareDab(Material& m, const DabInput& dab, DabSetup& s)
     return true;
 }
 
-DabResult finishDab(Material& m, const DabInput& dab, const TexelRect& dirty)
+DabResult finishDab(Material& m, const DabInput& dab, const DabSetup& setup, const TexelRect& dirty)
 {
     DabResult result;
     result.painted = true;
@@ -200,7 +201,12 @@ DabResult finishDab(Material& m, const DabInput& dab, const TexelRect& dirty)
     result.ub = toFraction(dirty.x1 + 1, m.mapWidth);
     result.va = toFraction(dirty.y0, m.mapHeight);
     result.vb = toFraction(dirty.y1 + 1, m.mapHeight);
-    composite(m, dirty, dab.refreshLayerViews);
+    MapTypeSet painted = MapTypeSet::none();
+    if (setup.hasColour)
+        painted.add(MapType::Colour);
+    for (int g = 0; g < setup.greyCount; ++g)
+        painted.add(setup.grey[g].type);
+    composite(m, dirty, dab.refreshLayerViews, painted);
     return result;
 }
 

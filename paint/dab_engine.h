@@ -44,8 +44,8 @@ struct DabSetup {
 
 // Checks the dab count, the mask and the layers; false when nothing is to be painted.
 bool prepareDab(Material& material, const DabInput& dab, DabSetup& setup);
-// Fills the 16.16 rectangle and composites the dirty texels.
-DabResult finishDab(Material& material, const DabInput& dab, const TexelRect& dirty);
+// Fills the 16.16 rectangle and composites the dirty texels of the painted map types.
+DabResult finishDab(Material& material, const DabInput& dab, const DabSetup& setup, const TexelRect& dirty);
 
 // a + ((255 - a) x w >> 16), and the value blend: a texel never painted (alpha 0)
 // takes the target outright, which the weight 65536 gives exactly.
@@ -62,56 +62,82 @@ DabResult runDab(Material& material, const DabInput& dab, Effect& effect)
     DabSetup s;
     if (!prepareDab(material, dab, s))
         return {};
+    // Everything the loop reads is copied into locals first: the loop stores bytes,
+    // which may alias any memory whose address has escaped (the setup's has), and the
+    // compiler would reload each field after every store.
     const int r = s.radius;
-    int minX = s.cx, maxX = s.cx, minY = s.cy, maxY = s.cy;
-    const bool washing = s.washBump != nullptr;
+    const int cx = s.cx, cy = s.cy, lastX = s.width - 1, lastY = s.height - 1;
+    const int strengthFactor = s.strengthFactor;
+    const int level = s.level;
+    const std::uint8_t* const mask = s.mask;
+    const std::size_t maskStride = s.maskStride;
+    const bool hasColour = s.hasColour;
+    const Plane colour = s.colour;
+    const std::array<Plane, kMapTypeCount - 1> grey = s.grey;
+    const int greyCount = s.greyCount;
+    const CDIB* const washBump = s.washBump;
+    int minX = cx, maxX = cx, minY = cy, maxY = cy;
+    const bool washing = washBump != nullptr;
     const bool washBelow = s.areaMode == AreaMode::Wash;
 
     for (int dy = -r; dy <= r; ++dy) {
         // The head is flipped top to bottom against the map's storage rows.
-        const std::uint8_t* maskRow = s.mask + static_cast<std::size_t>(r - dy) * s.maskStride + r;
+        const std::uint8_t* maskRow = mask + static_cast<std::size_t>(r - dy) * maskStride + r;
+        // Only the span between the row's first and last covering entries can paint; a
+        // round head's corners are skipped whole, and the span bounds the dirty texels.
+        int first = -r;
+        int last = r;
+        while (first <= r && maskRow[first] == 0)
+            ++first;
+        if (first > r)
+            continue;
+        while (maskRow[last] == 0)
+            --last;
         // No wrapping: texels past the border pile up on the edge row or column.
-        const int y = std::clamp(s.cy + dy, 0, s.height - 1);
-        std::uint8_t* colourRow = s.hasColour ? s.colour.bits + y * s.colour.stride : nullptr;
-        std::uint8_t* colourAlphaRow = s.hasColour ? s.colour.alpha + y * s.colour.alphaStride : nullptr;
-        const std::uint8_t* washRow = washing ? s.washBump->row(y) : nullptr;
-        for (int dx = -r; dx <= r; ++dx) {
+        const int y = std::clamp(cy + dy, 0, lastY);
+        minX = std::min(minX, std::clamp(cx + first, 0, lastX));
+        maxX = std::max(maxX, std::clamp(cx + last, 0, lastX));
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+        std::uint8_t* colourRow = hasColour ? colour.bits + y * colour.stride : nullptr;
+        std::uint8_t* colourAlphaRow = hasColour ? colour.alpha + y * colour.alphaStride : nullptr;
+        const std::uint8_t* washRow = washing ? washBump->row(y) : nullptr;
+        for (int dx = first; dx <= last; ++dx) {
             const int m = maskRow[dx];
             if (m == 0)
                 continue; // m x (S + 1) < 1
-            const int x = std::clamp(s.cx + dx, 0, s.width - 1);
-            minX = std::min(minX, x);
-            maxX = std::max(maxX, x);
-            minY = std::min(minY, y);
-            maxY = std::max(maxY, y);
+            const int x = std::clamp(cx + dx, 0, lastX);
             if (washing) {
                 const int b = washRow[x];
-                if (washBelow ? b > s.level : b < s.level)
+                if (washBelow ? b > level : b < level)
                     continue;
             }
-            const int w = m * s.strengthFactor;
-            if (s.hasColour) {
+            const int w = m * strengthFactor;
+            if (hasColour) {
                 std::uint8_t* c = colourRow + static_cast<std::ptrdiff_t>(x) * 3;
                 std::uint8_t* a = colourAlphaRow + x;
                 std::uint8_t t[3];
                 effect.colourTarget(x, y, c, t);
-                const int weight = blendWeight(*a, w);
-                c[0] = blendValue(c[0], t[0], weight);
-                c[1] = blendValue(c[1], t[1], weight);
-                c[2] = blendValue(c[2], t[2], weight);
-                *a = blendAlpha(*a, w);
+                const int oldAlpha = *a;
+                const int weight = blendWeight(oldAlpha, w);
+                const int c0 = c[0], c1 = c[1], c2 = c[2];
+                c[0] = blendValue(c0, t[0], weight);
+                c[1] = blendValue(c1, t[1], weight);
+                c[2] = blendValue(c2, t[2], weight);
+                *a = blendAlpha(oldAlpha, w);
             }
-            for (int g = 0; g < s.greyCount; ++g) {
-                const Plane& p = s.grey[g];
+            for (int g = 0; g < greyCount; ++g) {
+                const Plane& p = grey[g];
                 std::uint8_t* c = p.bits + y * p.stride + x;
                 std::uint8_t* a = p.alpha + y * p.alphaStride + x;
                 const int t = effect.greyTarget(p.type, x, y, *c);
-                *c = blendValue(*c, t, blendWeight(*a, w));
-                *a = blendAlpha(*a, w);
+                const int oldAlpha = *a;
+                *c = blendValue(*c, t, blendWeight(oldAlpha, w));
+                *a = blendAlpha(oldAlpha, w);
             }
         }
     }
-    return finishDab(material, dab, TexelRect{minX, maxX, minY, maxY});
+    return finishDab(material, dab, s, TexelRect{minX, maxX, minY, maxY});
 }
 
 } // namespace daub::dab_detail

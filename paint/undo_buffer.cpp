@@ -106,6 +106,24 @@ bool validHeader(const UndoHeader& h)
     return h.blockWidth >= 1 && h.blockWidth <= kMaxBlockSide && h.blockHeight >= 1 && h.blockHeight <= kMaxBlockSide;
 }
 
+// Copies one block row of one map type: per texel its alpha then its value bytes,
+// texelBytes apart.
+// (Plain pointers and counts only: byte stores may alias anything, and a container
+// read inside the loop would be reloaded after every one.)
+template <int Channels>
+void gatherRow(std::uint8_t* out, int texelBytes, const std::uint8_t* alpha, const std::uint8_t* image,
+               const int* columns, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const int x = columns[i];
+        const std::uint8_t* value = image + static_cast<std::ptrdiff_t>(x) * Channels;
+        out[0] = alpha[x];
+        for (int c = 0; c < Channels; ++c)
+            out[1 + c] = value[c];
+        out += texelBytes;
+    }
+}
+
 void addChange(std::vector<UndoChange>& changes, int materialIndex, const TexelRect& rect)
 {
     for (UndoChange& c : changes) {
@@ -287,17 +305,22 @@ bool UndoBuffer::record(const Material& material, const UndoHeader& requested)
     std::uint8_t* const blockBegin = out;
     const int x0 = header.centreX - header.blockWidth / 2;
     const int y0 = header.centreY - header.blockHeight / 2;
-    for (int j = 0; j < header.blockHeight; ++j) {
+    // Every row reads the same columns: clamp them once.
+    m_columns.resize(static_cast<std::size_t>(header.blockWidth));
+    for (int i = 0; i < header.blockWidth; ++i)
+        m_columns[static_cast<std::size_t>(i)] = clampInto(x0 + i, material.mapWidth);
+    const std::size_t rowBytes = static_cast<std::size_t>(header.blockWidth) * static_cast<std::size_t>(texelBytes);
+    const int* columns = m_columns.data();
+    const int columnCount = header.blockWidth;
+    for (int j = 0; j < header.blockHeight; ++j, out += rowBytes) {
         const int y = clampInto(y0 + j, material.mapHeight);
-        for (int i = 0; i < header.blockWidth; ++i) {
-            const int x = clampInto(x0 + i, material.mapWidth);
-            for (int p = 0; p < planeCount; ++p) {
-                const SavedPlane& plane = planes[p];
-                *out++ = plane.alpha->row(y)[x];
-                const std::uint8_t* value = plane.image->row(y) + static_cast<std::ptrdiff_t>(x) * plane.channels;
-                for (int c = 0; c < plane.channels; ++c)
-                    *out++ = value[c];
-            }
+        for (int p = 0; p < planeCount; ++p) {
+            const SavedPlane& plane = planes[p];
+            std::uint8_t* planeOut = out + plane.offset;
+            if (plane.channels == 3)
+                gatherRow<3>(planeOut, texelBytes, plane.alpha->row(y), plane.image->row(y), columns, columnCount);
+            else
+                gatherRow<1>(planeOut, texelBytes, plane.alpha->row(y), plane.image->row(y), columns, columnCount);
         }
     }
     if (blockBegin == m_scratch.data())

@@ -113,6 +113,7 @@ private:
     bool m_undoAvailable = false;
     bool m_redoAvailable = false;
     std::vector<std::uint8_t> m_scratch;
+    std::vector<int> m_columns;
 };
 
 } // namespace daub

@@ -1,0 +1,125 @@
+#include "paint/blend_kernels.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#define DAUB_BLEND_X86 1
+#include <emmintrin.h>
+#include <tmmintrin.h>
+#endif
+
+namespace daub {
+
+namespace {
+
+void blendGreyScalar(std::uint8_t* dst, const std::uint8_t* layer, const std::uint8_t* alpha, int texels)
+{
+    for (int i = 0; i < texels; ++i)
+        dst[i] = blendComposite(dst[i], layer[i], alpha[i] + 1);
+}
+
+void blendColourScalar(std::uint8_t* dst, const std::uint8_t* layer, const std::uint8_t* alpha, int texels)
+{
+    for (int i = 0; i < texels; ++i) {
+        const int w = alpha[i] + 1;
+        dst[0] = blendComposite(dst[0], layer[0], w);
+        dst[1] = blendComposite(dst[1], layer[1], w);
+        dst[2] = blendComposite(dst[2], layer[2], w);
+        dst += 3;
+        layer += 3;
+    }
+}
+
+#ifdef DAUB_BLEND_X86
+
+// 16 bytes of composite and layer with their 16 weights (8 in each half, 1..256).
+inline __m128i blend16(__m128i d, __m128i s, __m128i wLo, __m128i wHi)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i k256 = _mm_set1_epi16(256);
+    const __m128i dLo = _mm_unpacklo_epi8(d, zero);
+    const __m128i dHi = _mm_unpackhi_epi8(d, zero);
+    const __m128i sLo = _mm_unpacklo_epi8(s, zero);
+    const __m128i sHi = _mm_unpackhi_epi8(s, zero);
+    __m128i lo = _mm_add_epi16(_mm_mullo_epi16(dLo, _mm_sub_epi16(k256, wLo)), _mm_mullo_epi16(sLo, wLo));
+    __m128i hi = _mm_add_epi16(_mm_mullo_epi16(dHi, _mm_sub_epi16(k256, wHi)), _mm_mullo_epi16(sHi, wHi));
+    lo = _mm_srli_epi16(lo, 8);
+    hi = _mm_srli_epi16(hi, 8);
+    return _mm_packus_epi16(lo, hi);
+}
+
+void blendGreySse2(std::uint8_t* dst, const std::uint8_t* layer, const std::uint8_t* alpha, int texels)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi16(1);
+    int i = 0;
+    for (; i + 16 <= texels; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(layer + i));
+        const __m128i wLo = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), one);
+        const __m128i wHi = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), one);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), blend16(d, s, wLo, wHi));
+    }
+    blendGreyScalar(dst + i, layer + i, alpha + i, texels - i);
+}
+
+// Colour needs each texel's alpha under its three bytes, a byte shuffle SSE2 lacks;
+// the shuffle comes from SSSE3, used when the processor has it.
+__attribute__((target("ssse3"))) void blendColourSsse3(std::uint8_t* dst, const std::uint8_t* layer,
+                                                       const std::uint8_t* alpha, int texels)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi16(1);
+    // Which of 16 texels' alphas lies under each byte of the three 16-byte pieces of
+    // their 48 colour bytes.
+    const __m128i spread0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+    const __m128i spread1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+    const __m128i spread2 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+    int i = 0;
+    for (; i + 16 <= texels; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + i));
+        const __m128i spreads[3] = {spread0, spread1, spread2};
+        for (int piece = 0; piece < 3; ++piece) {
+            std::uint8_t* d = dst + 3 * i + 16 * piece;
+            const std::uint8_t* s = layer + 3 * i + 16 * piece;
+            const __m128i w = _mm_shuffle_epi8(a, spreads[piece]);
+            const __m128i wLo = _mm_add_epi16(_mm_unpacklo_epi8(w, zero), one);
+            const __m128i wHi = _mm_add_epi16(_mm_unpackhi_epi8(w, zero), one);
+            const __m128i out = blend16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d)),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), wLo, wHi);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
+        }
+    }
+    blendColourScalar(dst + 3 * i, layer + 3 * i, alpha + i, texels - i);
+}
+
+bool hasSsse3()
+{
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+
+#endif
+
+} // namespace
+
+void blendGreyRun(std::uint8_t* dst, const std::uint8_t* layer, const std::uint8_t* alpha, int texels)
+{
+#ifdef DAUB_BLEND_X86
+    blendGreySse2(dst, layer, alpha, texels);
+#else
+    blendGreyScalar(dst, layer, alpha, texels);
+#endif
+}
+
+void blendColourRun(std::uint8_t* dst, const std::uint8_t* layer, const std::uint8_t* alpha, int texels)
+{
+#ifdef DAUB_BLEND_X86
+    if (hasSsse3()) {
+        blendColourSsse3(dst, layer, alpha, texels);
+        return;
+    }
+#endif
+    blendColourScalar(dst, layer, alpha, texels);
+}
+
+} // namespace daub
