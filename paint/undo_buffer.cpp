@@ -312,16 +312,22 @@ bool UndoBuffer::record(const Material& material, const UndoHeader& requested)
     const std::size_t rowBytes = static_cast<std::size_t>(header.blockWidth) * static_cast<std::size_t>(texelBytes);
     const int* columns = m_columns.data();
     const int columnCount = header.blockWidth;
+    // Rows are gathered in a small buffer that stays in the first-level cache and go
+    // to the ring in one copy: the ring is mostly out of cache, and byte stores into
+    // it stall on every line.
+    m_row.resize(rowBytes);
+    std::uint8_t* const row = m_row.data();
     for (int j = 0; j < header.blockHeight; ++j, out += rowBytes) {
         const int y = clampInto(y0 + j, material.mapHeight);
         for (int p = 0; p < planeCount; ++p) {
             const SavedPlane& plane = planes[p];
-            std::uint8_t* planeOut = out + plane.offset;
+            std::uint8_t* planeOut = row + plane.offset;
             if (plane.channels == 3)
                 gatherRow<3>(planeOut, texelBytes, plane.alpha->row(y), plane.image->row(y), columns, columnCount);
             else
                 gatherRow<1>(planeOut, texelBytes, plane.alpha->row(y), plane.image->row(y), columns, columnCount);
         }
+        std::memcpy(out, row, rowBytes);
     }
     if (blockBegin == m_scratch.data())
         write(blockStart, std::span<const std::uint8_t>(m_scratch.data(), static_cast<std::size_t>(blockBytes)));

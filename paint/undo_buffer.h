@@ -114,6 +114,7 @@ private:
     bool m_redoAvailable = false;
     std::vector<std::uint8_t> m_scratch;
     std::vector<int> m_columns;
+    std::vector<std::uint8_t> m_row;
 };
 
 } // namespace daub
