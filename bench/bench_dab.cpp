@@ -95,9 +95,12 @@ std::vector<PathPoint> dabPath(int r)
     return path;
 }
 
+// range(0): the radius; range(1): 1 to record undo as painting does, 0 to leave it out
+// (to show what the recording costs).
 void BM_DefaultDab(benchmark::State& state)
 {
     const int r = static_cast<int>(state.range(0));
+    const bool recordUndo = state.range(1) != 0;
     Material m;
     setUpMaterial(m);
     UndoBuffer undo;
@@ -117,16 +120,17 @@ void BM_DefaultDab(benchmark::State& state)
         dab.u = static_cast<std::uint16_t>(p.x / kMapSize * 65536.0);
         dab.v = static_cast<std::uint16_t>(p.y / kMapSize * 65536.0);
         dab.dabIndex = n;
-        recordDab(undo, m, 1, dab);
+        if (recordUndo)
+            recordDab(undo, m, 1, dab);
         const DabResult result = applyDefaultDab(m, dab, random);
         benchmark::DoNotOptimize(result);
         i = (i + 1) % path.size();
         n = i == 0 ? 1 : n + 1;
     }
     state.SetItemsProcessed(state.iterations());
-    state.SetLabel("dabs (undo record + dab + composite)");
+    state.SetLabel(recordUndo ? "undo record + dab + composite" : "dab + composite, no undo");
 }
-BENCHMARK(BM_DefaultDab)->Arg(15)->Arg(60)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DefaultDab)->ArgsProduct({{15, 60}, {1, 0}})->ArgNames({"r", "undo"})->Unit(benchmark::kMicrosecond);
 
 #ifdef DAUB_BENCH_LIBMYPAINT
 void BM_LibMyPaintDab(benchmark::State& state)
@@ -153,7 +157,7 @@ void BM_LibMyPaintDab(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
     state.SetLabel("libmypaint soft round dabs, one thread");
 }
-BENCHMARK(BM_LibMyPaintDab)->Arg(15)->Arg(60)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LibMyPaintDab)->Arg(15)->Arg(60)->ArgName("r")->Unit(benchmark::kMicrosecond);
 #endif
 
 } // namespace
