@@ -98,6 +98,65 @@ bool hasSsse3()
     return has;
 }
 
+// Eight texels at a time in 16-bit lanes. The value moves by floor((t - c) x w / 2^16)
+// with w up to 65280, which no 16-bit multiply gives directly: it is taken as the
+// high half of |t - c| x w, negated and, when moving down with a non-zero low half,
+// one further down (floor of a negative quotient).
+__attribute__((target("ssse3"))) void paintColourSsse3(std::uint8_t* colour, std::uint8_t* alpha,
+                                                       const std::uint8_t* mask, int texels, int strengthFactor,
+                                                       const std::uint8_t* target)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i v255 = _mm_set1_epi16(255);
+    const __m128i strength = _mm_set1_epi16(static_cast<short>(strengthFactor));
+    const std::uint8_t b = target[0], g = target[1], r = target[2];
+    // Targets and weight spreads for the three vectors of eight channel lanes that
+    // eight texels' 24 bytes make: B G R B G R B G | R B G R B G R B | G R B G R B G R.
+    const __m128i targets[3] = {_mm_setr_epi16(b, g, r, b, g, r, b, g), _mm_setr_epi16(r, b, g, r, b, g, r, b),
+                                _mm_setr_epi16(g, r, b, g, r, b, g, r)};
+    const __m128i spreads[3] = {_mm_setr_epi8(0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 4, 5, 4, 5),
+                                _mm_setr_epi8(4, 5, 6, 7, 6, 7, 6, 7, 8, 9, 8, 9, 8, 9, 10, 11),
+                                _mm_setr_epi8(10, 11, 10, 11, 12, 13, 12, 13, 12, 13, 14, 15, 14, 15, 14, 15)};
+    int i = 0;
+    for (; i + 8 <= texels; i += 8) {
+        const __m128i m = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask + i)), zero);
+        const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(alpha + i)), zero);
+        const __m128i w = _mm_mullo_epi16(m, strength);
+        const __m128i untouched = _mm_cmpeq_epi16(m, zero);
+        const __m128i unpainted = _mm_cmpeq_epi16(a, zero);
+        const __m128i newAlpha = _mm_add_epi16(a, _mm_mulhi_epu16(_mm_sub_epi16(v255, a), w));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(alpha + i), _mm_packus_epi16(newAlpha, zero));
+
+        std::uint8_t* c = colour + 3 * i;
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+        const __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c + 16));
+        const __m128i values[3] = {_mm_unpacklo_epi8(lo, zero), _mm_unpackhi_epi8(lo, zero),
+                                   _mm_unpacklo_epi8(hi, zero)};
+        __m128i out[3];
+        for (int k = 0; k < 3; ++k) {
+            const __m128i wk = _mm_shuffle_epi8(w, spreads[k]);
+            const __m128i keep = _mm_shuffle_epi8(untouched, spreads[k]);
+            const __m128i take = _mm_shuffle_epi8(unpainted, spreads[k]);
+            const __m128i diff = _mm_sub_epi16(targets[k], values[k]);
+            const __m128i down = _mm_cmplt_epi16(diff, zero);
+            const __m128i size = _mm_abs_epi16(diff);
+            const __m128i high = _mm_mulhi_epu16(size, wk);
+            const __m128i lowNonZero = _mm_andnot_si128(_mm_cmpeq_epi16(_mm_mullo_epi16(size, wk), zero),
+                                                        _mm_set1_epi16(-1));
+            // -high on the way down ((high ^ -1) + 1), then -1 more where a remainder was cut.
+            __m128i delta = _mm_sub_epi16(_mm_xor_si128(high, down), down);
+            delta = _mm_add_epi16(delta, _mm_and_si128(down, lowNonZero));
+            __m128i result = _mm_add_epi16(values[k], delta);
+            result = _mm_or_si128(_mm_and_si128(take, targets[k]), _mm_andnot_si128(take, result));
+            out[k] = _mm_or_si128(_mm_and_si128(keep, values[k]), _mm_andnot_si128(keep, result));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(c), _mm_packus_epi16(out[0], out[1]));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(c + 16), _mm_packus_epi16(out[2], zero));
+    }
+    for (; i < texels; ++i)
+        paintTexel<3>(colour + 3 * i, alpha + i, mask[i], strengthFactor, target);
+}
+
 #endif
 
 } // namespace
@@ -109,6 +168,19 @@ void blendGreyRun(std::uint8_t* dst, const std::uint8_t* layer, const std::uint8
 #else
     blendGreyScalar(dst, layer, alpha, texels);
 #endif
+}
+
+void paintColourRun(std::uint8_t* colour, std::uint8_t* alpha, const std::uint8_t* mask, int texels,
+                    int strengthFactor, const std::uint8_t* target)
+{
+#ifdef DAUB_BLEND_X86
+    if (hasSsse3()) {
+        paintColourSsse3(colour, alpha, mask, texels, strengthFactor, target);
+        return;
+    }
+#endif
+    for (int i = 0; i < texels; ++i)
+        paintTexel<3>(colour + 3 * i, alpha + i, mask[i], strengthFactor, target);
 }
 
 void blendColourRun(std::uint8_t* dst, const std::uint8_t* layer, const std::uint8_t* alpha, int texels)

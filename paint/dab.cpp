@@ -1,8 +1,10 @@
 #include "paint/dab.h"
 
+#include "paint/blend_kernels.h"
 #include "paint/dab_engine.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace daub {
 
@@ -212,8 +214,81 @@ DabResult finishDab(Material& m, const DabInput& dab, const DabSetup& setup, con
 
 } // namespace dab_detail
 
+namespace {
+
+// The default dab's common case: no dirt and no area mode, so every texel of a map
+// type moves toward one value and the map types do not depend on each other. Each
+// is painted on its own, row by row, with the run of unclamped texels in the middle
+// of a row done in vector form; the clamped texels at the map's edges, which take
+// repeated hits, are painted one by one in the same order as the general loop.
+DabResult applyConstantDab(Material& material, const DabInput& dab)
+{
+    using namespace dab_detail;
+    DabSetup s;
+    if (!prepareDab(material, dab, s))
+        return {};
+    const DabTargets& t = dab.targets;
+    const std::uint8_t colourTarget[3] = {t.blue, t.green, t.red};
+    std::array<std::uint8_t, kMapTypeCount> greyTarget{};
+    greyTarget[index(MapType::Bump)] = t.bump;
+    greyTarget[index(MapType::Opacity)] = t.opacity;
+    greyTarget[index(MapType::SelfIllum)] = t.selfIllum;
+    greyTarget[index(MapType::Shininess)] = t.shininess;
+
+    const int r = s.radius;
+    const int cx = s.cx, cy = s.cy, lastX = s.width - 1, lastY = s.height - 1;
+    const int strength = s.strengthFactor;
+    int minX = cx, maxX = cx, minY = cy, maxY = cy;
+    for (int dy = -r; dy <= r; ++dy) {
+        const std::uint8_t* maskRow = s.mask + static_cast<std::size_t>(r - dy) * s.maskStride + r;
+        int first = 0;
+        int last = 0;
+        if (!maskRowSpan(maskRow, r, first, last))
+            continue;
+        const int y = std::clamp(cy + dy, 0, lastY);
+        minX = std::min(minX, std::clamp(cx + first, 0, lastX));
+        maxX = std::max(maxX, std::clamp(cx + last, 0, lastX));
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+        // Offsets before innerFirst land on column 0, after innerLast on the last column.
+        const int innerFirst = std::max(first, -cx);
+        const int innerLast = std::min(last, lastX - cx);
+        auto paintRow = [&](auto channels, std::uint8_t* values, std::uint8_t* alphas, const std::uint8_t* target) {
+            constexpr int kChannels = decltype(channels)::value;
+            for (int dx = first; dx <= last && dx < innerFirst; ++dx)
+                paintTexel<kChannels>(values, alphas, maskRow[dx], strength, target);
+            if (innerFirst <= innerLast) {
+                const int x0 = cx + innerFirst;
+                if constexpr (kChannels == 3) {
+                    paintColourRun(values + static_cast<std::ptrdiff_t>(x0) * 3, alphas + x0, maskRow + innerFirst,
+                                   innerLast - innerFirst + 1, strength, target);
+                } else {
+                    for (int dx = innerFirst; dx <= innerLast; ++dx)
+                        paintTexel<1>(values + cx + dx, alphas + cx + dx, maskRow[dx], strength, target);
+                }
+            }
+            for (int dx = std::max(first, innerLast + 1); dx <= last; ++dx)
+                paintTexel<kChannels>(values + static_cast<std::ptrdiff_t>(lastX) * kChannels, alphas + lastX,
+                                      maskRow[dx], strength, target);
+        };
+        if (s.hasColour)
+            paintRow(std::integral_constant<int, 3>{}, s.colour.bits + y * s.colour.stride,
+                     s.colour.alpha + y * s.colour.alphaStride, colourTarget);
+        for (int g = 0; g < s.greyCount; ++g) {
+            const Plane& p = s.grey[g];
+            paintRow(std::integral_constant<int, 1>{}, p.bits + y * p.stride, p.alpha + y * p.alphaStride,
+                     &greyTarget[index(p.type)]);
+        }
+    }
+    return finishDab(material, dab, s, TexelRect{minX, maxX, minY, maxY});
+}
+
+} // namespace
+
 DabResult applyDefaultDab(Material& material, const DabInput& dab, DabRandom& random)
 {
+    if (dab.dirtiness <= 0 && dab.areaMode != AreaMode::Wash && dab.areaMode != AreaMode::Highlight)
+        return applyConstantDab(material, dab);
     DefaultEffect effect(dab, random);
     return dab_detail::runDab(material, dab, effect);
 }

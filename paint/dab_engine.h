@@ -56,6 +56,22 @@ inline std::uint8_t blendValue(int c, int t, int weight)
     return static_cast<std::uint8_t>(c + (((t - c) * weight) >> kTexFixedShift));
 }
 
+// The first and last covering entries of a mask row (centre column at 0, entries
+// -r..r); false when the row covers nothing. Only that span can paint, which skips a
+// round head's corners whole and bounds the dirty texels.
+inline bool maskRowSpan(const std::uint8_t* maskRow, int r, int& first, int& last)
+{
+    first = -r;
+    last = r;
+    while (first <= r && maskRow[first] == 0)
+        ++first;
+    if (first > r)
+        return false;
+    while (maskRow[last] == 0)
+        --last;
+    return true;
+}
+
 template <class Effect>
 DabResult runDab(Material& material, const DabInput& dab, Effect& effect)
 {
@@ -83,16 +99,10 @@ DabResult runDab(Material& material, const DabInput& dab, Effect& effect)
     for (int dy = -r; dy <= r; ++dy) {
         // The head is flipped top to bottom against the map's storage rows.
         const std::uint8_t* maskRow = mask + static_cast<std::size_t>(r - dy) * maskStride + r;
-        // Only the span between the row's first and last covering entries can paint; a
-        // round head's corners are skipped whole, and the span bounds the dirty texels.
-        int first = -r;
-        int last = r;
-        while (first <= r && maskRow[first] == 0)
-            ++first;
-        if (first > r)
+        int first = 0;
+        int last = 0;
+        if (!maskRowSpan(maskRow, r, first, last))
             continue;
-        while (maskRow[last] == 0)
-            --last;
         // No wrapping: texels past the border pile up on the edge row or column.
         const int y = std::clamp(cy + dy, 0, lastY);
         minX = std::min(minX, std::clamp(cx + first, 0, lastX));

@@ -257,18 +257,19 @@ TEST(DefaultDab, RefusesMasksAndLayersThatDoNotFit)
 }
 
 // The engine against the plain reference on a random stroke: random centres (the
-// borders included), soft masks, strengths, map types, area modes and dirt.
-TEST(DefaultDab, MatchesThePlainReferenceOnARandomStroke)
+// borders included), soft masks, strengths, map types, area modes and dirt. Without
+// dirt and area modes (plain) the dab takes its vector path, checked on wider heads.
+void checkRandomStroke(bool plainDabs, int maxRadius)
 {
     Material fast, plain;
     const std::array<int, kMapTypeCount> counts = {4, 3, 2, 3, 2};
-    setUpMaterial(fast, 37, 23, counts);
-    setUpMaterial(plain, 37, 23, counts);
+    setUpMaterial(fast, 57, 23, counts);
+    setUpMaterial(plain, 57, 23, counts);
     std::mt19937 gen(20261212);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
     DabRandom fastRandom(99), plainRandom(99);
     for (int n = 1; n <= 60; ++n) {
-        const int r = pick(0, 9);
+        const int r = pick(0, maxRadius);
         const int d = 2 * r + 1;
         std::vector<std::uint8_t> mask(static_cast<std::size_t>(d * d));
         for (int y = 0; y < d; ++y)
@@ -285,9 +286,9 @@ TEST(DefaultDab, MatchesThePlainReferenceOnARandomStroke)
         dab.v = static_cast<std::uint16_t>(pick(0, 65535));
         for (bool& on : dab.paintsMap)
             on = pick(0, 2) != 0;
-        dab.areaMode = static_cast<AreaMode>(pick(0, 2));
+        dab.areaMode = plainDabs ? AreaMode::Everywhere : static_cast<AreaMode>(pick(0, 2));
         dab.level = pick(0, 255);
-        dab.dirtiness = pick(0, 3) == 0 ? 0 : pick(1, 255);
+        dab.dirtiness = plainDabs || pick(0, 3) == 0 ? 0 : pick(1, 255);
         dab.strength = pick(0, 255);
         dab.targets = {static_cast<std::uint8_t>(pick(0, 255)), static_cast<std::uint8_t>(pick(0, 255)),
                        static_cast<std::uint8_t>(pick(0, 255)), static_cast<std::uint8_t>(pick(0, 255)),
@@ -299,6 +300,10 @@ TEST(DefaultDab, MatchesThePlainReferenceOnARandomStroke)
     }
     EXPECT_EQ(fastRandom.state(), plainRandom.state());
 }
+
+TEST(DefaultDab, MatchesThePlainReferenceOnARandomStroke) { checkRandomStroke(false, 9); }
+
+TEST(DefaultDab, PlainDabsMatchTheReferenceOnARandomStroke) { checkRandomStroke(true, 20); }
 
 } // namespace
 } // namespace daub
