@@ -1,5 +1,7 @@
 #include "paint/blend_kernels.h"
 
+#include <cstring>
+
 #if defined(__x86_64__) || defined(__i386__)
 #define DAUB_BLEND_X86 1
 #include <emmintrin.h>
@@ -92,6 +94,18 @@ __attribute__((target("ssse3"))) void blendColourSsse3(std::uint8_t* dst, const 
     blendColourScalar(dst + 3 * i, layer + 3 * i, alpha + i, texels - i);
 }
 
+void gatherColourScalar(std::uint8_t* out, const std::uint8_t* colour, const std::uint8_t* alpha, int texels)
+{
+    for (int i = 0; i < texels; ++i) {
+        out[0] = alpha[i];
+        out[1] = colour[0];
+        out[2] = colour[1];
+        out[3] = colour[2];
+        out += 4;
+        colour += 3;
+    }
+}
+
 bool hasSsse3()
 {
     static const bool has = __builtin_cpu_supports("ssse3");
@@ -181,6 +195,38 @@ void paintColourRun(std::uint8_t* colour, std::uint8_t* alpha, const std::uint8_
 #endif
     for (int i = 0; i < texels; ++i)
         paintTexel<3>(colour + 3 * i, alpha + i, mask[i], strengthFactor, target);
+}
+
+#ifdef DAUB_BLEND_X86
+// Four texels a step. The 16-byte colour load takes 12 bytes and reads 4 beyond, so the
+// last 2 texels (at least 4 bytes) always go through the plain loop.
+__attribute__((target("ssse3"))) void gatherColourSsse3(std::uint8_t* out, const std::uint8_t* colour,
+                                                        const std::uint8_t* alpha, int texels)
+{
+    const __m128i colourPlaces = _mm_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+    const __m128i alphaPlaces = _mm_setr_epi8(0, -1, -1, -1, 1, -1, -1, -1, 2, -1, -1, -1, 3, -1, -1, -1);
+    int i = 0;
+    for (; i + 6 <= texels; i += 4) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour + 3 * i));
+        std::int32_t a4;
+        std::memcpy(&a4, alpha + i, sizeof a4);
+        const __m128i a = _mm_cvtsi32_si128(a4);
+        const __m128i texel = _mm_or_si128(_mm_shuffle_epi8(c, colourPlaces), _mm_shuffle_epi8(a, alphaPlaces));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), texel);
+    }
+    gatherColourScalar(out + 4 * i, colour + 3 * i, alpha + i, texels - i);
+}
+#endif
+
+void gatherColourRun(std::uint8_t* out, const std::uint8_t* colour, const std::uint8_t* alpha, int texels)
+{
+#ifdef DAUB_BLEND_X86
+    if (hasSsse3()) {
+        gatherColourSsse3(out, colour, alpha, texels);
+        return;
+    }
+#endif
+    gatherColourScalar(out, colour, alpha, texels);
 }
 
 void blendColourRun(std::uint8_t* dst, const std::uint8_t* layer, const std::uint8_t* alpha, int texels)

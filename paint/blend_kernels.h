@@ -35,6 +35,10 @@ inline void paintTexel(std::uint8_t* value, std::uint8_t* alpha, int m, int stre
     *alpha = static_cast<std::uint8_t>(a + (((255 - a) * w) >> 16));
 }
 
+// Interleaves a run of Colour texels with their alphas as the undo record stores
+// them: alpha, blue, green, red, 4 bytes a texel.
+void gatherColourRun(std::uint8_t* out, const std::uint8_t* colour, const std::uint8_t* alpha, int texels);
+
 // The plain per-texel forms, used for the tails the vector loops leave and where no
 // vector unit is available.
 inline std::uint8_t blendComposite(int p, int layer, int weight)

@@ -1,6 +1,7 @@
 #include "paint/undo_buffer.h"
 
 #include "app/scene.h"
+#include "paint/blend_kernels.h"
 
 #include <algorithm>
 #include <cstring>
@@ -319,6 +320,14 @@ bool UndoBuffer::record(const Material& material, const UndoHeader& requested)
     std::uint8_t* const row = m_row.data();
     for (int j = 0; j < header.blockHeight; ++j, out += rowBytes) {
         const int y = clampInto(y0 + j, material.mapHeight);
+        // A Colour-only record of a block inside the map (the common dab) copies each
+        // row as one run.
+        if (planeCount == 1 && planes[0].channels == 3 && columns[0] + columnCount - 1 == columns[columnCount - 1]) {
+            gatherColourRun(row, planes[0].image->row(y) + static_cast<std::ptrdiff_t>(columns[0]) * 3,
+                            planes[0].alpha->row(y) + columns[0], columnCount);
+            std::memcpy(out, row, rowBytes);
+            continue;
+        }
         for (int p = 0; p < planeCount; ++p) {
             const SavedPlane& plane = planes[p];
             std::uint8_t* planeOut = row + plane.offset;
