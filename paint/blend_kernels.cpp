@@ -91,6 +91,25 @@ __attribute__((target("ssse3"))) void blendColourSsse3(std::uint8_t* dst, const 
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
         }
     }
+    // Eight more when there are: their 24 bytes are a full piece and half of the next,
+    // whose weights come from the same spreads (alpha indices 0..7 only).
+    if (i + 8 <= texels) {
+        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(alpha + i));
+        std::uint8_t* d = dst + 3 * i;
+        const std::uint8_t* s = layer + 3 * i;
+        const __m128i w0 = _mm_shuffle_epi8(a, spread0);
+        const __m128i w1 = _mm_shuffle_epi8(a, spread1);
+        const __m128i out0 = blend16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d)),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)),
+                                     _mm_add_epi16(_mm_unpacklo_epi8(w0, zero), one),
+                                     _mm_add_epi16(_mm_unpackhi_epi8(w0, zero), one));
+        const __m128i out1 = blend16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + 16)),
+                                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 16)),
+                                     _mm_add_epi16(_mm_unpacklo_epi8(w1, zero), one), one);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out0);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), out1);
+        i += 8;
+    }
     blendColourScalar(dst + 3 * i, layer + 3 * i, alpha + i, texels - i);
 }
 
