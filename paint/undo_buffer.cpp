@@ -313,9 +313,9 @@ bool UndoBuffer::record(const Material& material, const UndoHeader& requested)
     const std::size_t rowBytes = static_cast<std::size_t>(header.blockWidth) * static_cast<std::size_t>(texelBytes);
     const int* columns = m_columns.data();
     const int columnCount = header.blockWidth;
-    // Rows are gathered in a small buffer that stays in the first-level cache and go
-    // to the ring in one copy: the ring is mostly out of cache, and byte stores into
-    // it stall on every line.
+    // Mixed rows are gathered in a small buffer that stays in the first-level cache and
+    // go to the ring in one copy: the ring is mostly out of cache, and byte stores into
+    // it stall on every line. The Colour-only run writes whole 16-byte texel groups.
     m_row.resize(rowBytes);
     std::uint8_t* const row = m_row.data();
     for (int j = 0; j < header.blockHeight; ++j, out += rowBytes) {
@@ -323,9 +323,8 @@ bool UndoBuffer::record(const Material& material, const UndoHeader& requested)
         // A Colour-only record of a block inside the map (the common dab) copies each
         // row as one run.
         if (planeCount == 1 && planes[0].channels == 3 && columns[0] + columnCount - 1 == columns[columnCount - 1]) {
-            gatherColourRun(row, planes[0].image->row(y) + static_cast<std::ptrdiff_t>(columns[0]) * 3,
+            gatherColourRun(out, planes[0].image->row(y) + static_cast<std::ptrdiff_t>(columns[0]) * 3,
                             planes[0].alpha->row(y) + columns[0], columnCount);
-            std::memcpy(out, row, rowBytes);
             continue;
         }
         for (int p = 0; p < planeCount; ++p) {
