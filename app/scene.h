@@ -84,6 +84,10 @@ constexpr int kMaxLayers = 20;
 class LayerViewer {
 public:
     virtual ~LayerViewer() = default;
+    // The layer's texels changed over x0..x1, y0..y1 (both ends included, inside the map).
+    virtual void layerChanged(int x0, int x1, int y0, int y1) { (void)x0; (void)x1; (void)y0; (void)y1; }
+    // The layer is gone (deleted or collapsed); the stack has already forgotten this viewer.
+    virtual void layerRemoved() {}
 };
 
 struct LayerStack {
@@ -97,6 +101,12 @@ struct LayerStack {
 };
 
 constexpr int kMaterialNameLength = 18; // NUL included
+
+// Names one layer of a material: its map type and its number in that stack.
+struct LayerRef {
+    MapType type = MapType::Colour;
+    std::int8_t layer = 1;
+};
 
 struct Material {
     char name[kMaterialNameLength] = {};
@@ -116,6 +126,9 @@ struct Material {
     std::array<LayerStack, kMapTypeCount> stacks;
     std::array<std::int8_t, kMapTypeCount> currentLayer{};
     std::uint8_t renderLayerOnObject = 0;
+    // The layer last chosen in the layers window: what the renderer layers show while
+    // renderLayerOnObject is set. Not stored.
+    LayerRef shownLayer;
 
     std::string_view nameView() const;
     void setName(std::string_view text); // at most 17 characters kept

@@ -236,7 +236,7 @@ bool texelRange(std::int32_t low, std::int32_t high, int size, std::int64_t& fir
     return true;
 }
 
-bool refreshPolicyFor(const TexelRect& changed, int width, int height, raster::RefreshPolicy& policy)
+bool refreshPolicyFor(const TextureRect& changed, int width, int height, raster::RefreshPolicy& policy)
 {
     return texelRange(changed.uLow, changed.uHigh, width, policy.colLow, policy.colHigh, policy.colWraps)
            && texelRange(changed.vLow, changed.vHigh, height, policy.rowLow, policy.rowHigh, policy.rowWraps);
@@ -383,7 +383,7 @@ ScreenRect Renderer::renderView(Scene& scene, int level, const RenderSettings& s
     return intersect(repaint, {0, 0, frame.width(), frame.height()});
 }
 
-ScreenRect Renderer::refreshView(Scene& scene, const TexelRect& changed, int materialIndex, int level,
+ScreenRect Renderer::refreshView(Scene& scene, const TextureRect& changed, int materialIndex, int level,
                                  Tool currentTool, const RenderSettings& settings)
 {
     if (currentTool == Tool::Line || scene.empty() || !renderArraysUsable(scene))

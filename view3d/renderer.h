@@ -24,11 +24,11 @@ namespace daub {
 constexpr std::int16_t kDepthCleared = -32768; // farther than any face
 constexpr int kWireFrameDirtyMargin = 2;
 
-// A changed texel rectangle as 16.16 fractions of the map size (65536 = whole map):
+// A changed texture rectangle as 16.16 fractions of the map size (65536 = whole map):
 // texel columns x0..x1 are passed as uLow = x0 x 65536 / W and uHigh = (x1 + 1) x
 // 65536 / W, truncated, rows likewise. A rectangle may run past either edge of the
 // map (negative or above 65536); it then continues on the other side.
-struct TexelRect {
+struct TextureRect {
     std::int32_t uLow = 0;
     std::int32_t uHigh = 0;
     std::int32_t vLow = 0;
@@ -61,7 +61,7 @@ public:
     // shading of `level` as the last frame drew it (depth is left alone). Returns the
     // bounding rectangle of the rewritten pixels (empty when none was). Does nothing
     // while the line tool is current.
-    ScreenRect refreshView(Scene& scene, const TexelRect& changed, int materialIndex, int level, Tool currentTool,
+    ScreenRect refreshView(Scene& scene, const TextureRect& changed, int materialIndex, int level, Tool currentTool,
                            const RenderSettings& settings);
 
     const ScreenRect& previousDirty() const { return m_previousDirty; }

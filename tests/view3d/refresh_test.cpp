@@ -51,7 +51,7 @@ void paintBox(Scene& s, const TexelBox& box, unsigned salt)
 }
 
 // The fractions a painter passes: trunc(x0 / W x 65536) .. trunc((x1 + 1) / W x 65536).
-TexelRect fractionsOf(const TexelBox& box, int w, int h)
+TextureRect fractionsOf(const TexelBox& box, int w, int h)
 {
     const auto frac = [](int texel, int size) { return static_cast<std::int32_t>(std::int64_t{texel} * 65536 / size); };
     return {frac(box.colLow, w), frac(box.colHigh + 1, w), frac(box.rowLow, h), frac(box.rowHigh + 1, h)};
@@ -105,7 +105,7 @@ TEST(Refresh, DoesNothingForTheLineToolOrAMaterialWithoutVisibleFaces)
     RenderSettings settings;
     Renderer r;
     r.renderView(s, 4, settings);
-    const TexelRect all{0, 65536, 0, 65536};
+    const TextureRect all{0, 65536, 0, 65536};
     EXPECT_TRUE(r.refreshView(s, {100, 100, 0, 65536}, 1, 4, Tool::Brush, settings).empty()); // no whole texel
     EXPECT_TRUE(r.refreshView(s, all, 1, 4, Tool::Line, settings).empty());
     EXPECT_FALSE(r.refreshView(s, all, 1, 4, Tool::Brush, settings).empty());
