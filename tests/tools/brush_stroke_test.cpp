@@ -1,0 +1,142 @@
+// The first stroke on a model: open the sample, render it, drag the brush across it,
+// undo, redo, save and reopen. Everything the painting program does, without a window.
+
+#include "app/document.h"
+#include "app/session.h"
+#include "tests/support/scripted_ui.h"
+#include "tests/support/temp_dir.h"
+#include "tools/brush_tool.h"
+#include "view3d/camera.h"
+#include "view3d/view_interaction.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace daub {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSamples = fs::path(DAUB_SOURCE_DIR) / "samples";
+constexpr int kWidth = 160;
+constexpr int kHeight = 120;
+
+// The view as the window would be: it renders whole frames on request and counts
+// the areas the brush asked to show.
+struct FakeView : ViewDisplay {
+    Session& session;
+    Renderer& renderer;
+    int frames = 0;
+    FakeView(Session& s, Renderer& r) : session(s), renderer(r) {}
+    void renderView() override
+    {
+        ++frames;
+        renderer.renderView(session.scene, static_cast<int>(session.renderLevel), renderSettingsFrom(session.prefs));
+    }
+    void redrawScreen() override { renderView(); }
+    void drawRubberBand(const BandRect&) override {}
+    void eraseRubberBand(const BandRect&) override {}
+};
+
+std::vector<std::uint8_t> copyOf(const CDIB& image) { return {image.bits(), image.bits() + image.byteSize()}; }
+
+struct BrushStroke : ::testing::Test {
+    test::TempDir dir;
+    test::ScriptedUi ui;
+    Session session{ui};
+    Renderer renderer;
+    FakeView view{session, renderer};
+    Camera camera{session, view};
+    std::vector<ScreenRect> repaints;
+    BrushTool brush{session, renderer, [this](const ScreenRect& r) { repaints.push_back(r); }};
+    ViewInteraction interaction{session, camera, view, brush};
+
+    void SetUp() override
+    {
+        session.prefs.mapPaths = {kSamples.string()};
+        ASSERT_TRUE(openDocument(session, kSamples / "teapot.3ds"));
+        ASSERT_TRUE(session.undo.allocated());
+        session.scene.viewWidth = kWidth;
+        session.scene.viewHeight = kHeight;
+        zoomExtents(session.scene);
+        renderer.resizeView(session.scene, kWidth, kHeight, static_cast<int>(session.renderLevel),
+                            renderSettingsFrom(session.prefs));
+        session.currentTool = Tool::Brush;
+        session.paintValues.foreground = 0xFF00FF00u; // full-strength green
+    }
+
+    // The material under the view's centre and its colour base layer.
+    Material& centreMaterial()
+    {
+        const PickResult pick = pickSurface(session.scene, kWidth / 2, kHeight / 2);
+        EXPECT_TRUE(pick.hit());
+        return session.scene.materials[static_cast<std::size_t>(session.scene.faceMaterial[pick.face])];
+    }
+
+    void drag()
+    {
+        interaction.press({kWidth / 2 - 10, kHeight / 2});
+        for (int x = kWidth / 2 - 9; x <= kWidth / 2 + 10; ++x)
+            interaction.move({x, kHeight / 2});
+        interaction.release({kWidth / 2 + 10, kHeight / 2});
+    }
+};
+
+TEST_F(BrushStroke, PaintsTheCurrentLayerRefreshesTheViewAndUndoesWhole)
+{
+    Material& m = centreMaterial();
+    const std::vector<std::uint8_t> baseBefore = copyOf(*m.stack(MapType::Colour).images[1]);
+    const std::vector<std::uint8_t> frameBefore = copyOf(session.scene.backBuffer);
+
+    drag();
+    EXPECT_GT(brush.dabsPainted(), 1);
+    const std::vector<std::uint8_t> baseAfter = copyOf(*m.stack(MapType::Colour).images[1]);
+    EXPECT_NE(baseAfter, baseBefore);
+    EXPECT_FALSE(repaints.empty());
+    EXPECT_NE(copyOf(session.scene.backBuffer), frameBefore); // the view shows the paint
+    // The composite took the green: the sample's bricks and checkers hold no strong
+    // green before, so texels that are mostly green now came from the stroke.
+    const CDIB& composite = *m.stack(MapType::Colour).images[0];
+    int greenTexels = 0;
+    for (int y = 0; y < composite.height(); ++y)
+        for (int x = 0; x < composite.width(); ++x) {
+            const std::uint8_t* p = composite.row(y) + x * 3;
+            greenTexels += p[1] > 200 && p[0] < 80 && p[2] < 80;
+        }
+    EXPECT_GT(greenTexels, 20);
+
+    ASSERT_TRUE(runUndoCommand(session, UndoCommand::Undo));
+    EXPECT_EQ(copyOf(*m.stack(MapType::Colour).images[1]), baseBefore);
+    ASSERT_TRUE(runUndoCommand(session, UndoCommand::Redo));
+    EXPECT_EQ(copyOf(*m.stack(MapType::Colour).images[1]), baseAfter);
+}
+
+TEST_F(BrushStroke, CtrlPressSamplesTheForegroundColourAndPaintsNothing)
+{
+    Material& m = centreMaterial();
+    const std::vector<std::uint8_t> before = copyOf(*m.stack(MapType::Colour).images[1]);
+    interaction.press({kWidth / 2, kHeight / 2, true});
+    interaction.release({kWidth / 2, kHeight / 2, true});
+    EXPECT_EQ(copyOf(*m.stack(MapType::Colour).images[1]), before);
+    EXPECT_NE(session.paintValues.foreground & 0x00FFFFFFu, 0x0000FF00u);
+    EXPECT_EQ(session.paintValues.foreground >> 24, 0xFFu); // strength kept
+}
+
+TEST_F(BrushStroke, APaintedProjectReopensWithThePaint)
+{
+    drag();
+    Material& m = centreMaterial();
+    const std::vector<std::uint8_t> painted = copyOf(*m.stack(MapType::Colour).images[1]);
+    const int materialIndex = static_cast<int>(&m - session.scene.materials.data());
+    ASSERT_TRUE(saveDocumentTo(session, dir / "pot.dwk"));
+
+    test::ScriptedUi ui2;
+    Session reopened(ui2);
+    ASSERT_TRUE(openDocument(reopened, dir / "pot.dwk" / "pot.dwk"));
+    EXPECT_EQ(copyOf(*reopened.scene.materials[static_cast<std::size_t>(materialIndex)].stack(MapType::Colour).images[1]),
+              painted);
+}
+
+} // namespace
+} // namespace daub

@@ -1,0 +1,171 @@
+#include "tools/brush_tool.h"
+
+#include "app/session.h"
+#include "paint/dab.h"
+#include "view3d/render_settings.h"
+
+namespace daub {
+
+namespace {
+
+constexpr int kColourStrengthShift = 24;
+
+std::uint8_t channel(std::uint32_t word, int shift) { return static_cast<std::uint8_t>(word >> shift); }
+
+} // namespace
+
+BrushTool::BrushTool(Session& session, Renderer& renderer, Repaint repaint)
+    : m_session(session), m_renderer(renderer), m_repaint(std::move(repaint))
+{
+}
+
+std::uint8_t BrushTool::paintedMapTypes(const ToolEvent&) const
+{
+    const Paint& paint = m_session.paints.currentPaint();
+    std::uint8_t types = 0;
+    for (const MapTypeInfo& info : kMapTypes)
+        if (paint.touches(info.type))
+            types |= mapTypeBit(info.type);
+    return types;
+}
+
+std::optional<SurfacePoint> BrushTool::surfaceOf(const ToolEvent& event) const
+{
+    const Scene& scene = m_session.scene;
+    if (!event.pick.hit() || event.materialIndex < 1 ||
+        static_cast<std::size_t>(event.materialIndex) >= scene.materials.size())
+        return std::nullopt;
+    const Material& m = scene.materials[static_cast<std::size_t>(event.materialIndex)];
+    if (!m.textured || m.mapWidth < 1 || m.mapHeight < 1)
+        return std::nullopt;
+    return SurfacePoint{event.pick.u, event.pick.v, event.materialIndex, m.mapWidth, m.mapHeight};
+}
+
+TabletSample BrushTool::tabletOf(const ToolEvent& event)
+{
+    TabletSample tablet;
+    if (event.pressure) {
+        tablet.active = true;
+        tablet.pressureSensitive = true;
+        tablet.pressure = *event.pressure;
+    }
+    if (event.tool == static_cast<int>(Tool::PenEraser))
+        tablet.cursor = kPenEraserCursor;
+    return tablet;
+}
+
+void BrushTool::press(const ToolEvent& event)
+{
+    m_sampling = event.ctrl;
+    if (m_sampling) {
+        sampleColour(event);
+        return;
+    }
+    Session& s = m_session;
+    if (s.headMask.scale() != s.brushScale)
+        s.headMask.build(s.brushes.currentBrush(), s.brushScale);
+    ++s.scene.strokeSequence;
+    m_batch.clear();
+    m_stroke.begin(StrokeSettings::of(s.brushes.currentBrush(), s.brushScale, s.paints.currentPaint().isBitmapPaint()),
+                   surfaceOf(event), tabletOf(event), m_batch);
+    paint(m_batch);
+}
+
+void BrushTool::move(const ToolEvent& event)
+{
+    if (m_sampling)
+        return;
+    m_batch.clear();
+    m_stroke.moveTo(surfaceOf(event), tabletOf(event), m_batch);
+    paint(m_batch);
+}
+
+void BrushTool::release(const ToolEvent&)
+{
+    m_stroke.end();
+    m_sampling = false;
+}
+
+void BrushTool::paint(const DabBatch& batch)
+{
+    Session& s = m_session;
+    Scene& scene = s.scene;
+    const Paint& paintRecord = s.paints.currentPaint();
+    const PaintValues& values = s.paintValues;
+    const RenderSettings settings = renderSettingsFrom(s.prefs);
+    const int level = static_cast<int>(s.renderLevel);
+    ScreenRect changed;
+    for (const Dab& dab : batch.dabs) {
+        if (dab.materialIndex < 1 || static_cast<std::size_t>(dab.materialIndex) >= scene.materials.size())
+            continue;
+        Material& material = scene.materials[static_cast<std::size_t>(dab.materialIndex)];
+        const std::uint32_t colour =
+            dab.pressure == kNoPressure ? values.foreground : pressureColourWord(values.foreground, dab.pressure);
+
+        DabInput input;
+        input.dabIndex = dab.index;
+        input.u = dab.u;
+        input.v = dab.v;
+        input.mask = s.headMask.bytes();
+        input.radius = s.headMask.radius();
+        input.maskStride = s.headMask.stride();
+        input.brushDabCount = s.brushes.currentBrush().dabCount;
+        for (const MapTypeInfo& info : kMapTypes)
+            input.paintsMap[static_cast<std::size_t>(index(info.type))] = paintRecord.touches(info.type);
+        input.areaMode = static_cast<AreaMode>(paintRecord.areaMode);
+        input.level = paintRecord.level;
+        input.dirtiness = paintRecord.dirtiness;
+        input.strength = channel(colour, kColourStrengthShift);
+        input.targets.red = channel(colour, 0);
+        input.targets.green = channel(colour, 8);
+        input.targets.blue = channel(colour, 16);
+        input.targets.bump = static_cast<std::uint8_t>(values.bumpValue);
+        input.targets.selfIllum = static_cast<std::uint8_t>(values.selfIllumValue);
+        input.targets.opacity = static_cast<std::uint8_t>(values.opacityValue);
+        input.targets.shininess = static_cast<std::uint8_t>(values.shininessValue);
+        input.refreshLayerViews = s.currentTool != Tool::Line;
+
+        if (s.prefs.useUndo && s.undo.allocated())
+            recordDab(s.undo, material, dab.materialIndex, input);
+        const DabResult result = applyDefaultDab(material, input, m_random);
+        if (!result.painted)
+            continue;
+        ++m_dabsPainted;
+        changed = unite(changed, m_renderer.refreshView(scene, TextureRect{result.ua, result.ub, result.va, result.vb},
+                                                        dab.materialIndex, level, s.currentTool, settings));
+    }
+    if (!changed.empty() && m_repaint)
+        m_repaint(changed);
+}
+
+void BrushTool::sampleColour(const ToolEvent& event)
+{
+    const auto point = surfaceOf(event);
+    if (!point)
+        return;
+    const Material& m = m_session.scene.materials[static_cast<std::size_t>(point->materialIndex)];
+    const LayerStack& colour = m.stack(MapType::Colour);
+    if (colour.layerCount < 1 || !colour.images[0] || !colour.images[0]->created())
+        return;
+    const int x = texelOfFraction(static_cast<std::uint16_t>(point->u), m.mapWidth);
+    const int y = texelOfFraction(static_cast<std::uint16_t>(point->v), m.mapHeight);
+    const std::uint8_t* texel = colour.images[0]->row(y) + static_cast<std::size_t>(x) * 3;
+    std::uint32_t& fg = m_session.paintValues.foreground;
+    // The word holds red in its low byte; the strength byte stays as it was.
+    fg = (fg & 0xFF000000u) | std::uint32_t{texel[2]} | std::uint32_t{texel[1]} << 8 | std::uint32_t{texel[0]} << 16;
+}
+
+bool runUndoCommand(Session& session, UndoCommand command)
+{
+    if (!session.undo.allocated())
+        return false;
+    std::vector<UndoChange> changes;
+    switch (command) {
+    case UndoCommand::Undo: changes = session.undo.undo(session.scene); break;
+    case UndoCommand::UndoSingle: changes = session.undo.undoSingle(session.scene); break;
+    case UndoCommand::Redo: changes = session.undo.redo(session.scene); break;
+    }
+    return !changes.empty();
+}
+
+} // namespace daub
