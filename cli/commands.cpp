@@ -8,11 +8,12 @@ int runInfo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 int runConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int runExportMaps(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int runPaint(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 std::span<const Command> commands()
 {
     // One row per command; keep the README's CLI section in step with this table.
-    static constexpr std::array<Command, 4> kCommands{{
+    static constexpr std::array<Command, 5> kCommands{{
         {"info", "info FILE [--geometry]",
          "Load a model (.3ds, .prj, .lwo) or project (.dwk) and print its scene as JSON", &runInfo},
         {"convert", "convert IN OUT.dwk [--map-path DIR]... [--texture-size WxH]",
@@ -22,6 +23,9 @@ std::span<const Command> commands()
         {"render", "render FILE --out IMAGE [--size WxH] [--level 0-4] [--view NAME] [--rotate X,Y,Z] "
                    "[--light A,B,C] [--two-sided] [--dual-light] [--ambient N] [--diffuse N]",
          "Render one frame of a model or project with the software renderer", &runRender},
+        {"paint", "paint IN OUT.dwk --stroke \"x,y x,y ...\" [--size WxH] [--view NAME] [--brush NAME] [--paint NAME] "
+                  "[--colour RRGGBB] [--strength S] [--scale N] [--new-layer]",
+         "Paint one brush stroke through view points and save the project", &runPaint},
     }};
     return kCommands;
 }

@@ -74,6 +74,17 @@ TEST_F(BatchCommands, RenderDrawsTheModelIntoTheBackdrop)
     EXPECT_FALSE(centre[0] == 144 && centre[1] == 144 && centre[2] == 144);
 }
 
+TEST_F(BatchCommands, PaintLaysAStrokeIntoANewLayerAndSavesIt)
+{
+    const CliRun r = run({"paint", (kSamples / "teapot.3ds").string(), (dir / "p.dwk").string(), "--size", "320x240",
+                          "--stroke", "130,120 150,120 170,125", "--colour", "00FF00", "--new-layer"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("3 dabs"), std::string::npos) << r.out;
+    const CliRun info = run({"info", (dir / "p.dwk" / "p.dwk").string()});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("\"Colour Base Layer\",\"New Colour Layer\""), std::string::npos);
+}
+
 TEST_F(BatchCommands, BadArgumentsAndBadFiles)
 {
     struct Row {
@@ -89,6 +100,9 @@ TEST_F(BatchCommands, BadArgumentsAndBadFiles)
         {{"render", (kSamples / "vase.lwo").string(), "--out", (dir / "v.png").string(), "--level", "7"}, 2},
         {{"render", (kSamples / "vase.lwo").string(), "--out", (dir / "v.png").string(), "--rotate", "1,2"}, 2},
         {{"export-maps", "p.dwk", "out", "--format", "gif"}, 2},
+        {{"paint", "in.3ds", "out.dwk", "--stroke", "1;2"}, 2},
+        {{"paint", "in.3ds", "out.dwk", "--stroke", "1,2", "--colour", "GREEN"}, 2},
+        {{"paint", (kSamples / "vase.lwo").string(), (dir / "v.dwk").string(), "--stroke", "1,2", "--brush", "None"}, 1},
         {{"convert", junk.string(), (dir / "j.dwk").string()}, 1},
         {{"convert", (kSamples / "vase.lwo").string(), (dir / "v.max").string()}, 1},
     };
