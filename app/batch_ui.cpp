@@ -5,13 +5,21 @@
 
 namespace daub {
 
-BatchUi::BatchUi(std::ostream& messages) : m_out(messages) {}
+BatchUi::BatchUi(std::ostream& messages) : m_out(&messages) {}
+
+BatchUi BatchUi::silent()
+{
+    static std::ostream discard(nullptr); // a stream without a buffer drops what it is given
+    BatchUi ui(discard);
+    ui.m_abortOnTerminate = true;
+    return ui;
+}
 
 MessageAnswer BatchUi::message(std::string_view text, std::string_view title, MessageIcon, MessageButtons buttons)
 {
     if (!title.empty())
-        m_out << title << ": ";
-    m_out << text << '\n';
+        *m_out << title << ": ";
+    *m_out << text << '\n';
     switch (buttons) {
     case MessageButtons::Ok:
         return MessageAnswer::Ok;
@@ -27,13 +35,13 @@ MessageAnswer BatchUi::message(std::string_view text, std::string_view title, Me
 void BatchUi::setStatusText(std::string_view text)
 {
     if (m_verbose)
-        m_out << text << '\n';
+        *m_out << text << '\n';
 }
 
 void BatchUi::showWarning(std::string_view text)
 {
     if (m_verbose)
-        m_out << text << '\n';
+        *m_out << text << '\n';
 }
 
 std::optional<std::string> BatchUi::chooseOpenFile(const FileDialogRequest&) { return std::nullopt; }
@@ -47,7 +55,9 @@ std::optional<BitmapTextureChoice> BatchUi::askBitmapTexture(const BitmapTexture
 
 void BatchUi::terminateProgram(int status)
 {
-    m_out.flush();
+    if (m_abortOnTerminate)
+        std::abort();
+    m_out->flush();
     std::exit(status);
 }
 

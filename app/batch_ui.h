@@ -13,6 +13,9 @@ namespace daub {
 class BatchUi : public UiServices {
 public:
     explicit BatchUi(std::ostream& messages);
+    // Says nothing at all, and treats a request to end the program as a bug (abort):
+    // for fuzzers and benchmarks, where a lying file must never reach the fatal report.
+    static BatchUi silent();
 
     MessageAnswer message(std::string_view text, std::string_view title, MessageIcon icon,
                           MessageButtons buttons) override;
@@ -35,7 +38,8 @@ public:
     void setVerbose(bool verbose) { m_verbose = verbose; }
 
 private:
-    std::ostream& m_out;
+    std::ostream* m_out;
+    bool m_abortOnTerminate = false;
     MessageAnswer m_yesNo = MessageAnswer::No;
     bool m_verbose = false;
     int m_textureWidth = 512;

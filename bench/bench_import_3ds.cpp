@@ -3,6 +3,7 @@
 // into a session including the normals. With assimp present, the same bytes are
 // also loaded by it with no post-processing, so one run shows both.
 
+#include "app/batch_ui.h"
 #include "app/session.h"
 #include "io/import_3ds.h"
 #include "tests/support/chunk_writer.h"
@@ -24,19 +25,6 @@ constexpr int kMeshes = 10;
 constexpr int kColumns = 50; // quads per row
 constexpr int kRows = 100;   // 50 x 100 quads x 2 = 10 000 faces per mesh
 
-class NullUi : public daub::UiServices {
-public:
-    daub::MessageAnswer message(std::string_view, std::string_view, daub::MessageIcon, daub::MessageButtons) override
-    {
-        return daub::MessageAnswer::Ok;
-    }
-    void setStatusText(std::string_view) override {}
-    void showWarning(std::string_view) override {}
-    std::optional<std::string> chooseOpenFile(const daub::FileDialogRequest&) override { return std::nullopt; }
-    std::optional<std::string> chooseSaveFile(const daub::FileDialogRequest&) override { return std::nullopt; }
-    std::optional<std::string> chooseDirectory(std::string_view, std::string_view) override { return std::nullopt; }
-    void terminateProgram(int) override { std::abort(); }
-};
 
 // Ten wavy sheets, each a grid with texture coordinates across it, smoothing
 // groups in bands and two material groups.
@@ -90,7 +78,7 @@ const std::vector<std::uint8_t>& generatedFile()
 void BM_Import3dsWithNormals(benchmark::State& state)
 {
     const auto& bytes = generatedFile();
-    NullUi ui;
+    daub::BatchUi ui = daub::BatchUi::silent();
     daub::Session session(ui);
     session.prefs.useUndo = 0;
     for (auto _ : state) {
@@ -111,7 +99,7 @@ BENCHMARK(BM_Import3dsWithNormals)->Unit(benchmark::kMillisecond);
 void BM_Import3dsOnly(benchmark::State& state)
 {
     const auto& bytes = generatedFile();
-    NullUi ui;
+    daub::BatchUi ui = daub::BatchUi::silent();
     daub::Session session(ui);
     session.prefs.useUndo = 0;
     for (auto _ : state) {
@@ -124,7 +112,7 @@ BENCHMARK(BM_Import3dsOnly)->Unit(benchmark::kMillisecond);
 
 void BM_ComputeNormals(benchmark::State& state)
 {
-    NullUi ui;
+    daub::BatchUi ui = daub::BatchUi::silent();
     daub::Session session(ui);
     session.prefs.useUndo = 0;
     daub::import3ds(session, generatedFile());

@@ -2,6 +2,7 @@
 // normals on success) and the toolkit in its ignore-errors mode, which walks past
 // faults instead of stopping at the first one.
 
+#include "app/batch_ui.h"
 #include "app/session.h"
 #include "io/import_3ds.h"
 #include "io/mesh3ds_toolkit.h"
@@ -9,29 +10,9 @@
 
 #include <cstdlib>
 
-namespace {
-
-class SilentUi : public daub::UiServices {
-public:
-    daub::MessageAnswer message(std::string_view, std::string_view, daub::MessageIcon,
-                                daub::MessageButtons) override
-    {
-        return daub::MessageAnswer::Ok;
-    }
-    void setStatusText(std::string_view) override {}
-    void showWarning(std::string_view) override {}
-    std::optional<std::string> chooseOpenFile(const daub::FileDialogRequest&) override { return std::nullopt; }
-    std::optional<std::string> chooseSaveFile(const daub::FileDialogRequest&) override { return std::nullopt; }
-    std::optional<std::string> chooseDirectory(std::string_view, std::string_view) override { return std::nullopt; }
-    // A lying file must never reach the fatal allocation report.
-    void terminateProgram(int) override { std::abort(); }
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static SilentUi ui;
+    static daub::BatchUi ui = daub::BatchUi::silent();
     static daub::Session session(ui);
     session.prefs.useUndo = 0;
     const std::span<const std::uint8_t> bytes(data, size);

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the profile reader, then exercises every read and a
 // write-and-reread, which must give back what was written.
+#include "app/batch_ui.h"
 #include "app/preferences_profile.h"
 #include "app/ui_services.h"
 #include "platform/profile.h"
@@ -9,31 +10,13 @@
 #include <cstdlib>
 #include <string_view>
 
-namespace {
-
-class SilentUi : public daub::UiServices {
-public:
-    daub::MessageAnswer message(std::string_view, std::string_view, daub::MessageIcon, daub::MessageButtons) override
-    {
-        return daub::MessageAnswer::Ok;
-    }
-    void setStatusText(std::string_view) override {}
-    void showWarning(std::string_view) override {}
-    std::optional<std::string> chooseOpenFile(const daub::FileDialogRequest&) override { return std::nullopt; }
-    std::optional<std::string> chooseSaveFile(const daub::FileDialogRequest&) override { return std::nullopt; }
-    std::optional<std::string> chooseDirectory(std::string_view, std::string_view) override { return std::nullopt; }
-    void terminateProgram(int) override { std::abort(); }
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     daub::platform::Profile profile;
     profile.loadText(bytes);
 
-    SilentUi ui;
+    daub::BatchUi ui = daub::BatchUi::silent();
     daub::Preferences prefs;
     daub::readPreferences(prefs, profile, ui);
     if (prefs.mapPaths.size() > static_cast<std::size_t>(daub::kMaxMapPaths))

@@ -4,7 +4,6 @@
 #include "app/session.h"
 #include "io/project_file.h"
 
-#include <sstream>
 #include <vector>
 
 namespace {
@@ -28,8 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         putWord(bytes, bytes.size() - 8, trailer.sum);
         putWord(bytes, bytes.size() - 4, trailer.xorWord);
     }
-    std::ostringstream sink;
-    daub::BatchUi ui(sink);
+    daub::BatchUi ui = daub::BatchUi::silent();
     daub::Session session(ui);
     daub::decodeProject(session, bytes, ".", nullptr);
     return 0;
