@@ -4,6 +4,11 @@
 #include "app/preferences_profile.h"
 #include "app/startup.h"
 #include "platform/profile.h"
+#include "view3d/bookmarks.h"
+#include "view3d/camera.h"
+#include "view3d/renderer.h"
+
+#include <ostream>
 
 #include <charconv>
 
@@ -50,6 +55,38 @@ std::optional<std::array<int, 3>> parseTriple(std::string_view text)
     return out;
 }
 
+bool takeSharedOption(const std::vector<std::string>& args, std::size_t& i, BatchLoadOptions& load,
+                      BatchViewOptions* view, std::ostream& err, bool& bad)
+{
+    const std::string& arg = args[i];
+    const bool shared = arg == "--map-path" || arg == "--texture-size" || (view && (arg == "--size" || arg == "--view"));
+    if (!shared)
+        return false;
+    if (i + 1 >= args.size()) {
+        err << "daubwerk-cli: " << arg << " needs a value\n";
+        bad = true;
+        return true;
+    }
+    const std::string& value = args[++i];
+    if (arg == "--map-path") {
+        load.mapPaths.emplace_back(value);
+    } else if (arg == "--view") {
+        view->viewName = value;
+    } else if (const auto size = parseSize(value)) {
+        if (arg == "--size") {
+            view->width = size->first;
+            view->height = size->second;
+        } else {
+            load.textureWidth = size->first;
+            load.textureHeight = size->second;
+        }
+    } else {
+        err << "daubwerk-cli: bad " << arg << " '" << value << "' (expected WxH)\n";
+        bad = true;
+    }
+    return true;
+}
+
 BatchSession::BatchSession(std::ostream& messages) : m_ui(messages), m_session(m_ui)
 {
     platform::Profile profile;
@@ -68,6 +105,26 @@ bool BatchSession::load(const std::filesystem::path& path, const BatchLoadOption
     const bool ok = openDocument(m_session, path, open);
     m_session.prefs.useUndo = 0;
     return ok;
+}
+
+bool BatchSession::setUpView(Renderer& renderer, const BatchViewOptions& options, int level,
+                             const std::optional<std::array<int, 3>>& rotate,
+                             const std::optional<std::array<int, 3>>& light)
+{
+    const StandardView* standard = findStandardView(options.viewName);
+    if (!standard)
+        return false;
+    Scene& scene = m_session.scene;
+    scene.viewWidth = options.width;
+    scene.viewHeight = options.height;
+    scene.view = standardViewBookmark(*standard, scene.view).view;
+    if (rotate)
+        std::copy(rotate->begin(), rotate->end(), scene.view.rotation);
+    if (light)
+        std::copy(light->begin(), light->end(), scene.view.light);
+    zoomExtents(scene);
+    renderer.resizeView(scene, options.width, options.height, level, renderSettingsFrom(m_session.prefs));
+    return scene.backBuffer.created();
 }
 
 } // namespace daub::cli

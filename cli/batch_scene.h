@@ -6,9 +6,14 @@
 #include "app/session.h"
 
 #include <filesystem>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace daub {
+class Renderer;
+}
 
 namespace daub::cli {
 
@@ -27,6 +32,19 @@ struct BatchLoadOptions {
     int textureHeight = 512;
 };
 
+// The view of the commands that render: frame size and standard view.
+struct BatchViewOptions {
+    int width = 1024;
+    int height = 768;
+    std::string viewName = "Front";
+};
+
+// Takes args[i] (and its value) when it is one of the shared options: --map-path,
+// --texture-size, --size, --view. Returns false when args[i] is none of them; sets
+// bad (after a message) when its value is missing or wrong.
+bool takeSharedOption(const std::vector<std::string>& args, std::size_t& i, BatchLoadOptions& load,
+                      BatchViewOptions* view, std::ostream& err, bool& bad);
+
 // A session for batch work: the profile's settings and map paths are read (never
 // written), undo is off, and questions take their non-interactive answers.
 class BatchSession {
@@ -39,6 +57,13 @@ public:
     // then the model's own directory, then options.mapPaths. False after the failure
     // was reported on the messages stream.
     bool load(const std::filesystem::path& path, const BatchLoadOptions& options);
+
+    // Sizes the frame, sets the standard view (then rotate/light overrides when given),
+    // fits the model into the frame and renders it once. False for an unknown view name
+    // or a frame that cannot be made.
+    bool setUpView(Renderer& renderer, const BatchViewOptions& view, int level,
+                   const std::optional<std::array<int, 3>>& rotate = {},
+                   const std::optional<std::array<int, 3>>& light = {});
 
 private:
     BatchUi m_ui;

@@ -13,43 +13,15 @@
 
 namespace daub::cli {
 
-namespace {
-
-// Shared by the commands that load a file: --map-path and --texture-size.
-bool takeLoadOption(const std::vector<std::string>& args, std::size_t& i, BatchLoadOptions& options,
-                    std::ostream& err, bool& failed)
-{
-    const std::string& arg = args[i];
-    if (arg != "--map-path" && arg != "--texture-size")
-        return false;
-    if (i + 1 >= args.size()) {
-        err << "daubwerk-cli: " << arg << " needs a value\n";
-        failed = true;
-        return true;
-    }
-    const std::string& value = args[++i];
-    if (arg == "--map-path") {
-        options.mapPaths.emplace_back(value);
-    } else if (const auto size = parseSize(value)) {
-        options.textureWidth = size->first;
-        options.textureHeight = size->second;
-    } else {
-        err << "daubwerk-cli: bad --texture-size '" << value << "' (expected WxH)\n";
-        failed = true;
-    }
-    return true;
-}
-
-} // namespace
 
 int runConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     BatchLoadOptions options;
     std::vector<std::string> files;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        bool failed = false;
-        if (takeLoadOption(args, i, options, err, failed)) {
-            if (failed)
+        bool bad = false;
+        if (takeSharedOption(args, i, options, nullptr, err, bad)) {
+            if (bad)
                 return kStatusUsage;
         } else if (!args[i].empty() && args[i][0] == '-') {
             err << "daubwerk-cli convert: unknown option '" << args[i] << "'\n";
@@ -74,9 +46,14 @@ int runConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
 int runExportMaps(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     std::string format = "png";
+    BatchLoadOptions options;
     std::vector<std::string> files;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--format" && i + 1 < args.size()) {
+        bool bad = false;
+        if (takeSharedOption(args, i, options, nullptr, err, bad)) {
+            if (bad)
+                return kStatusUsage;
+        } else if (args[i] == "--format" && i + 1 < args.size()) {
             format = args[++i];
         } else if (!args[i].empty() && args[i][0] == '-') {
             err << "daubwerk-cli export-maps: unknown option '" << args[i] << "'\n";
@@ -91,7 +68,7 @@ int runExportMaps(const std::vector<std::string>& args, std::ostream& out, std::
         return kStatusUsage;
     }
     BatchSession batch(err);
-    if (!batch.load(files[0], {}))
+    if (!batch.load(files[0], options))
         return kStatusFailed;
     std::error_code ec;
     std::filesystem::create_directories(files[1], ec);

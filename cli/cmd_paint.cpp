@@ -76,8 +76,9 @@ int runPaint(const std::vector<std::string>& args, std::ostream& out, std::ostre
         "usage: daubwerk-cli paint IN OUT.dwk --stroke \"x,y x,y ...\" [--size WxH] [--view NAME] [--brush NAME] "
         "[--paint NAME] [--colour RRGGBB] [--strength S] [--scale N] [--new-layer] [--map-path DIR]...\n";
     std::vector<std::string> files;
-    std::string strokeText, viewName = "Front", brushName, paintName;
-    int width = 640, height = 480, scale = 1;
+    std::string strokeText, brushName, paintName;
+    int scale = 1;
+    BatchViewOptions view{640, 480, "Front"};
     std::optional<std::uint32_t> colour;
     std::optional<int> strength;
     bool newLayerFirst = false;
@@ -85,25 +86,18 @@ int runPaint(const std::vector<std::string>& args, std::ostream& out, std::ostre
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool hasValue = i + 1 < args.size();
-        if (arg == "--new-layer") {
+        bool bad = false;
+        if (takeSharedOption(args, i, options, &view, err, bad)) {
+            if (bad)
+                return kStatusUsage;
+        } else if (arg == "--new-layer") {
             newLayerFirst = true;
         } else if (arg == "--stroke" && hasValue) {
             strokeText = args[++i];
-        } else if (arg == "--view" && hasValue) {
-            viewName = args[++i];
         } else if (arg == "--brush" && hasValue) {
             brushName = args[++i];
         } else if (arg == "--paint" && hasValue) {
             paintName = args[++i];
-        } else if (arg == "--map-path" && hasValue) {
-            options.mapPaths.emplace_back(args[++i]);
-        } else if (arg == "--size" && hasValue) {
-            const auto size = parseSize(args[++i]);
-            if (!size) {
-                err << kUsage;
-                return kStatusUsage;
-            }
-            std::tie(width, height) = *size;
         } else if (arg == "--colour" && hasValue) {
             const std::string& hex = args[++i];
             std::uint32_t rgb = 0;
@@ -129,8 +123,7 @@ int runPaint(const std::vector<std::string>& args, std::ostream& out, std::ostre
         }
     }
     const auto stroke = parseStroke(strokeText);
-    const StandardView* standard = findStandardView(viewName);
-    if (files.size() != 2 || !stroke || !standard) {
+    if (files.size() != 2 || !stroke || !findStandardView(view.viewName)) {
         err << kUsage;
         return kStatusUsage;
     }
@@ -157,13 +150,12 @@ int runPaint(const std::vector<std::string>& args, std::ostream& out, std::ostre
     session.currentTool = Tool::Brush;
     session.scene.interactionMode = 0;
 
-    Scene& scene = session.scene;
-    scene.viewWidth = width;
-    scene.viewHeight = height;
-    scene.view = standardViewBookmark(*standard, scene.view).view;
-    zoomExtents(scene);
     Renderer renderer;
-    renderer.resizeView(scene, width, height, static_cast<int>(session.renderLevel), renderSettingsFrom(session.prefs));
+    if (!batch.setUpView(renderer, view, static_cast<int>(session.renderLevel))) {
+        err << "daubwerk-cli paint: cannot make a " << view.width << "x" << view.height << " frame\n";
+        return kStatusFailed;
+    }
+    Scene& scene = session.scene;
 
     if (newLayerFirst) {
         const PickResult pick = pickSurface(scene, stroke->front().first, stroke->front().second);
@@ -173,10 +165,10 @@ int runPaint(const std::vector<std::string>& args, std::ostream& out, std::ostre
         }
     }
 
-    BatchView view(session, renderer);
-    Camera camera(session, view);
+    BatchView display(session, renderer);
+    Camera camera(session, display);
     BrushTool brush(session, renderer, {});
-    ViewInteraction interaction(session, camera, view, brush);
+    ViewInteraction interaction(session, camera, display, brush);
     interaction.press({stroke->front().first, stroke->front().second});
     for (std::size_t i = 1; i < stroke->size(); ++i)
         interaction.move({(*stroke)[i].first, (*stroke)[i].second});

@@ -19,8 +19,9 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
         "usage: daubwerk-cli render FILE --out IMAGE [--size WxH] [--level 0-4] "
         "[--view Front|Back|Left|Right|Top|Bottom] [--rotate X,Y,Z] [--light A,B,C] [--two-sided] "
         "[--dual-light] [--ambient N] [--diffuse N] [--map-path DIR]...\n";
-    std::string file, output, viewName = "Front";
-    int width = 1024, height = 768, level = 4;
+    std::string file, output;
+    int level = 4;
+    BatchViewOptions view;
     std::optional<std::array<int, 3>> rotate, light;
     std::optional<int> ambient, diffuse;
     bool twoSided = false, dualLight = false;
@@ -28,23 +29,16 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool hasValue = i + 1 < args.size();
-        if (arg == "--two-sided") {
+        bool bad = false;
+        if (takeSharedOption(args, i, options, &view, err, bad)) {
+            if (bad)
+                return kStatusUsage;
+        } else if (arg == "--two-sided") {
             twoSided = true;
         } else if (arg == "--dual-light") {
             dualLight = true;
         } else if (arg == "--out" && hasValue) {
             output = args[++i];
-        } else if (arg == "--view" && hasValue) {
-            viewName = args[++i];
-        } else if (arg == "--map-path" && hasValue) {
-            options.mapPaths.emplace_back(args[++i]);
-        } else if (arg == "--size" && hasValue) {
-            const auto size = parseSize(args[++i]);
-            if (!size) {
-                err << kUsage;
-                return kStatusUsage;
-            }
-            std::tie(width, height) = *size;
         } else if ((arg == "--level" || arg == "--ambient" || arg == "--diffuse") && hasValue) {
             const auto v = parseInt(args[++i]);
             if (!v || (arg == "--level" && (*v < 0 || *v > 4)) || (arg != "--level" && (*v < 0 || *v > 65536))) {
@@ -66,8 +60,7 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
             return kStatusUsage;
         }
     }
-    const StandardView* standard = findStandardView(viewName);
-    if (file.empty() || output.empty() || !standard) {
+    if (file.empty() || output.empty() || !findStandardView(view.viewName)) {
         err << kUsage;
         return kStatusUsage;
     }
@@ -86,23 +79,12 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     if (diffuse)
         prefs.diffuseLevel = *diffuse;
 
-    Scene& scene = session.scene;
-    scene.viewWidth = width;
-    scene.viewHeight = height;
-    const ViewBookmark view = standardViewBookmark(*standard, scene.view);
-    scene.view = view.view;
-    if (rotate)
-        std::copy(rotate->begin(), rotate->end(), scene.view.rotation);
-    if (light)
-        std::copy(light->begin(), light->end(), scene.view.light);
-    zoomExtents(scene);
-
     Renderer renderer;
-    renderer.resizeView(scene, width, height, level, renderSettingsFrom(prefs));
-    if (!scene.backBuffer.created()) {
-        err << "daubwerk-cli render: cannot make a " << width << "x" << height << " frame\n";
+    if (!batch.setUpView(renderer, view, level, rotate, light)) {
+        err << "daubwerk-cli render: cannot make a " << view.width << "x" << view.height << " frame\n";
         return kStatusFailed;
     }
+    const Scene& scene = session.scene;
     if (!saveImageByExtension(scene.backBuffer, output)) {
         err << "Error saving " << output << '\n';
         return kStatusFailed;
