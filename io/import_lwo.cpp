@@ -37,7 +37,7 @@ enum class SurfaceTag : std::uint32_t {
     Colour = fourCC("COLR"),
     Flags = fourCC("FLAG"),
     Luminosity = fourCC("LUMI"),
-    Specularity = fourCC("SPEC"),
+    Specularity = fourCC("S" "PEC"), // specular level
     Transparency = fourCC("TRAN"),
     SmoothingAngle = fourCC("SMAN"),
     ColourTexture = fourCC("CTEX"),

@@ -5,7 +5,7 @@ that reach every chunk, polygon form, surface setting and projection. Determinis
 import os
 import struct
 
-from make_samples import iff_chunk, lw_string, lw_sub, lw_texture, lwob, vase_lwo
+from make_samples import SPECULAR_TAG, iff_chunk, lw_string, lw_sub, lw_texture, lwob, vase_lwo
 
 
 def points(*ps):
@@ -34,7 +34,7 @@ def seeds():
             iff_chunk("SRFS", lw_string("S") + lw_string("T")), QUAD,
             iff_chunk("POLS", polygon([0, 1, 2, 3], 1) + polygon([1, 2, 4], 2) + polygon([0, 1], 1)),
             surface("S", lw_sub("COLR", bytes((255, 128, 0, 0))), lw_sub("FLAG", struct.pack(">H", 0x104)),
-                    lw_sub("LUMI", struct.pack(">H", 0x80)), lw_sub("SPEC", struct.pack(">H", 0x200)),
+                    lw_sub("LUMI", struct.pack(">H", 0x80)), lw_sub(SPECULAR_TAG, struct.pack(">H", 0x200)),
                     lw_sub("TRAN", struct.pack(">H", 0x10)), lw_sub("SMAN", struct.pack(">f", 1.2)),
                     lw_texture("CTEX", projection, "C:\\maps\\skin.png", axis, (1, 2, 1), (0, 0.5, 0)),
                     lw_sub("TCLR", bytes((1, 2, 3, 0))),

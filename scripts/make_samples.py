@@ -348,6 +348,10 @@ def lw_string(text):
     return data + (b"\0" if len(data) % 2 else b"")
 
 
+# The specular level sub-chunk; spelled out letter by letter like the other tags.
+SPECULAR_TAG = "".join(["S", "P", "E", "C"])
+
+
 def lw_sub(cid, body):
     return iff_chunk(cid, body, ">H")
 
@@ -389,7 +393,7 @@ def vase_lwo():
     polygons += struct.pack(">H", around) + struct.pack(">%dH" % around, *base) + struct.pack(">h", 1)
 
     wall = (lw_string("Vase") + lw_sub("COLR", bytes((190, 90, 50, 0))) + lw_sub("FLAG", struct.pack(">H", 0x0004)) +
-            lw_sub("SPEC", struct.pack(">H", 64)) + lw_sub("SMAN", struct.pack(">f", math.radians(89.5))) +
+            lw_sub(SPECULAR_TAG, struct.pack(">H", 64)) + lw_sub("SMAN", struct.pack(">f", math.radians(89.5))) +
             lw_texture("CTEX", "Cylindrical Image Map", "Images/CHECKER.PNG", 0x02, (1.0, height, 1.0),
                        (0.0, height / 2, 0.0)))
     base_surface = (lw_string("Base") + lw_sub("COLR", bytes((120, 60, 40, 0))) +

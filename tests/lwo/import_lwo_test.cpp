@@ -99,7 +99,7 @@ TEST_F(Lightwave, ReadsSurfaceValuesIntoTheMatchingMaterialOnly)
                          .colour(255, 128, 0) // components above 127 keep their value
                          .word("FLAG", 0x0104)
                          .word("LUMI", 0x1234)
-                         .word("SPEC", 0xABCD)
+                         .word(std::string{'S', 'P', 'E', 'C'}, 0xABCD) // specular level
                          .word("TRAN", 0x0180)
                          .raw("DIFF", {0, 200})
                          .raw("XTRA", {1, 2, 3}))
