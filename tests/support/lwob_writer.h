@@ -24,7 +24,7 @@ class LwobSurface {
 public:
     explicit LwobSurface(std::string name) : m_name(std::move(name)) {}
     LwobSurface& colour(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
-    LwobSurface& word(std::string_view tag, std::uint16_t value); // FLAG, LUMI, SPEC, TRAN, TFLG
+    LwobSurface& word(std::string_view tag, std::uint16_t value); // flags, luminosity, specular level, transparency, texture flags
     LwobSurface& smoothingAngle(float radians);
     LwobSurface& text(std::string_view tag, std::string_view value); // CTEX.., TIMG; NUL and pad added
     LwobSurface& vector(std::string_view tag, std::array<float, 3> value); // TSIZ, TCTR
