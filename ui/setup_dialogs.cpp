@@ -109,9 +109,13 @@ TexturemapSizeDialog::TexturemapSizeDialog(const TexturemapSizeRequest& request,
     size->addRow(QStringLiteral("X:"), m_x);
     size->addRow(QStringLiteral("Y:"), m_y);
     layout->addLayout(size);
-    connect(m_maps, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
-        if (!item)
+    // Selection, not the current item: focusing the list makes its first row
+    // current without the user choosing it, which must not change the size.
+    connect(m_maps, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem*> selected = m_maps->selectedItems();
+        if (selected.isEmpty())
             return;
+        const QListWidgetItem* item = selected.front();
         m_x->setValue(item->data(Qt::UserRole).toInt());
         m_y->setValue(item->data(Qt::UserRole + 1).toInt());
     });

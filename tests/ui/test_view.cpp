@@ -1,0 +1,270 @@
+#include "app/document.h"
+#include "app/recent_files.h"
+#include "app/session.h"
+#include "app/startup.h"
+#include "platform/image_library.h"
+#include "platform/profile.h"
+#include "tests/support/chunk_writer.h"
+#include "tests/support/scripted_ui.h"
+#include "tests/support/temp_dir.h"
+#include "ui/daubwerk_view.h"
+#include "ui/main_frame.h"
+#include "ui/qt_ui_services.h"
+#include "ui/setup_dialogs.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QSpinBox>
+#include <QTimer>
+#include <QtTest>
+
+#include <filesystem>
+#include <functional>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kSamples = fs::path(DAUB_SOURCE_DIR) / "samples";
+
+// The pixel at a window point of the back buffer, as grey when all three agree.
+QColor pixelAt(const daub::ui::CDaubwerkView& view, int x, int y)
+{
+    return view.frameImage().pixelColor(x, y);
+}
+
+// How many pixels of the centre quarter differ from the backdrop grey.
+int modelPixelsInCentre(const daub::ui::CDaubwerkView& view, int backdrop)
+{
+    const QImage image = view.frameImage();
+    int count = 0;
+    for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y)
+        for (int x = image.width() / 4; x < image.width() * 3 / 4; ++x)
+            if (image.pixelColor(x, y) != QColor(backdrop, backdrop, backdrop))
+                ++count;
+    return count;
+}
+
+void sendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
+{
+    QMouseEvent event(type, QPointF(at), widget->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+// Answers the next modal dialog from inside its exec(): polls until one is up, so
+// the test never depends on how soon the dialog appears.
+void answerNextModal(std::function<void(QWidget*)> answer)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        answer(modal);
+    });
+    timer->start();
+}
+
+// A 3D Studio mesh of one quad whose material has a 256x256 colour map and a
+// 512x128 bump map, both PNG files beside it.
+fs::path writeMismatchedModel(const fs::path& dir)
+{
+    daub::ImageLibrary library;
+    for (const auto& [name, w, h] : {std::tuple{"colour.png", 256, 256}, std::tuple{"bump.png", 512, 128}}) {
+        daub::CDIB image;
+        image.createColour(w, h);
+        image.fill(200);
+        if (!library.saveBitmap(image, dir / name).ok())
+            return {};
+    }
+    daub::test::FixtureMaterial material;
+    material.name = "Mixed";
+    material.diffuse = {0.5f, 0.5f, 0.5f};
+    material.textureMap = "colour.png";
+    material.bumpMap = "bump.png";
+    daub::test::FixtureMesh mesh;
+    mesh.name = "Quad";
+    mesh.vertices = {{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}};
+    mesh.faces = {{0, 1, 2}, {0, 2, 3}};
+    mesh.uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    mesh.groups = {{"Mixed", {0, 1}}};
+    const auto bytes = daub::test::build3ds({mesh}, {material});
+    const fs::path path = dir / "mixed.3ds";
+    daub::test::writeFile(path, std::string(bytes.begin(), bytes.end()));
+    return path;
+}
+
+} // namespace
+
+class ViewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { qputenv("DAUBWERK_HOME", m_home.path().c_str()); }
+
+    void teapotRendersTexturedWithItsMapsFromItsOwnDirectory()
+    {
+        // No map path names the samples directory: the frame's open looks beside
+        // the model, so no question is asked.
+        daub::test::ScriptedUi ui;
+        daub::Session session(ui);
+        daub::ui::CMainFrame frame(session);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        auto* view = frame.view();
+        const int backdrop = session.prefs.backgroundColour;
+        QCOMPARE(modelPixelsInCentre(*view, backdrop), 0);
+
+        QVERIFY(frame.openFile(QString::fromStdString((kSamples / "teapot.3ds").string())));
+        QVERIFY2(ui.messages.empty(), ui.messages.empty() ? "" : ui.messages.front().text.c_str());
+        QCOMPARE(view->frameImage().size(), view->size());
+        const QSize size = view->size();
+        QVERIFY(pixelAt(*view, size.width() / 2, size.height() / 2) != QColor(backdrop, backdrop, backdrop));
+        QVERIFY(modelPixelsInCentre(*view, backdrop) > size.width() * size.height() / 16);
+        // Textured: a grey-shaded untextured teapot would show far fewer colours.
+        const QImage image = view->frameImage().copy();
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height(); y += 3)
+            for (int x = 0; x < image.width(); x += 3)
+                colours.insert(image.pixel(x, y));
+        QVERIFY(colours.size() > 64);
+        QCOMPARE(session.recentFiles.front(), (kSamples / "teapot.3ds").string());
+        if (qEnvironmentVariableIsSet("DAUB_SAVE_VIEW"))
+            image.save(qEnvironmentVariable("DAUB_SAVE_VIEW"));
+
+        // The back buffer follows the widget.
+        frame.resize(frame.width() - 100, frame.height() - 50);
+        QTRY_COMPARE(view->frameImage().size(), view->size());
+    }
+
+    void rotateDragRendersOneMoveLevelFramePerEvent()
+    {
+        daub::test::ScriptedUi ui;
+        daub::Session session(ui);
+        session.prefs.mapPaths = {kSamples.string()};
+        session.prefs.stillRenderLevel = 4;
+        session.prefs.moveRenderLevel = 1;
+        daub::ui::CMainFrame frame(session);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QVERIFY(frame.openFile(QString::fromStdString((kSamples / "teapot.3ds").string())));
+        auto* view = frame.view();
+        const QImage before = view->frameImage().copy();
+
+        frame.actions(daub::ui::CommandId::PositionRotate).front()->trigger();
+        QCOMPARE(session.scene.interactionMode, std::uint8_t{1});
+        QVERIFY(frame.actions(daub::ui::CommandId::PositionRotate).front()->isChecked());
+        const daub::ViewState start = session.scene.view;
+        const QPoint centre(view->width() / 2, view->height() / 2);
+        sendMouse(view, QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
+        QCOMPARE(session.renderLevel, daub::RenderLevel::Flat);
+        const int frames = view->framesRendered();
+        for (int i = 1; i <= 5; ++i)
+            sendMouse(view, QEvent::MouseMove, centre + QPoint(8 * i, 3 * i), Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(view->framesRendered(), frames + 5);
+        QVERIFY(!view->lastRepaintRect().isEmpty());
+        sendMouse(view, QEvent::MouseButtonRelease, centre + QPoint(40, 15), Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(session.renderLevel, daub::RenderLevel::SmoothBumped);
+        // Moved right and down: the model turned about both axes.
+        QVERIFY(session.scene.view.rotation[0] != start.rotation[0]);
+        QVERIFY(session.scene.view.rotation[1] != start.rotation[1]);
+        QVERIFY(view->frameImage() != before);
+    }
+
+    void zoomRegionBandIsAnOverlayThatLeavesTheFrameAlone()
+    {
+        daub::test::ScriptedUi ui;
+        daub::Session session(ui);
+        session.prefs.mapPaths = {kSamples.string()};
+        daub::ui::CMainFrame frame(session);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QVERIFY(frame.openFile(QString::fromStdString((kSamples / "teapot.3ds").string())));
+        auto* view = frame.view();
+        frame.actions(daub::ui::CommandId::PositionZoomWindow).front()->trigger();
+        const QImage before = view->frameImage().copy();
+        sendMouse(view, QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(view, QEvent::MouseMove, {200, 150}, Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(view->rubberBand(), std::optional(daub::BandRect{100, 100, 200, 150}));
+        sendMouse(view, QEvent::MouseMove, {180, 170}, Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(view->rubberBand(), std::optional(daub::BandRect{100, 100, 180, 170}));
+        QCOMPARE(view->frameImage(), before); // the band never touches the back buffer
+        const float zoom = session.scene.view.zoom;
+        sendMouse(view, QEvent::MouseButtonRelease, {180, 170}, Qt::LeftButton, Qt::NoButton);
+        QVERIFY(!view->rubberBand());
+        QVERIFY(session.scene.view.zoom > zoom);
+    }
+
+    void texturemapSizeDialogGivesTheChosenMapsSize()
+    {
+        daub::test::TempDir dir;
+        const fs::path model = writeMismatchedModel(dir.path());
+        QVERIFY(!model.empty());
+        daub::ui::QtUiServices ui;
+        daub::Session session(ui);
+        daub::ui::CMainFrame frame(session);
+        ui.setParent(&frame);
+
+        QString offered;
+        QStringList listed;
+        bool answered = false;
+        answerNextModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<daub::ui::TexturemapSizeDialog*>(modal);
+            if (!dialog) {
+                modal->close(); // an unexpected message: let the test fail below
+                return;
+            }
+            auto* x = dialog->findChild<QSpinBox*>("x");
+            auto* y = dialog->findChild<QSpinBox*>("y");
+            offered = QStringLiteral("%1x%2").arg(x->value()).arg(y->value());
+            auto* maps = dialog->findChild<QListWidget*>("maps");
+            for (int i = 0; i < maps->count(); ++i)
+                listed << maps->item(i)->text();
+            maps->setCurrentRow(1); // the bump map: 512 x 128
+            dialog->findChild<QComboBox*>("fit1")->setCurrentIndex(1);
+            answered = true;
+            dialog->accept();
+        });
+        QVERIFY(frame.openFile(QString::fromStdString(model.string())));
+        QVERIFY(answered);
+        QCOMPARE(offered, QStringLiteral("512x256"));
+        QCOMPARE(listed, QStringList({"Colour: colour.png  (256 x 256)", "Bump: bump.png  (512 x 128)"}));
+        QCOMPARE(session.scene.materialCount, 1);
+        QCOMPARE(session.scene.materials[1].mapWidth, 512);
+        QCOMPARE(session.scene.materials[1].mapHeight, 128);
+    }
+
+    void startUpFileOpensAndLandsInTheRecentList()
+    {
+        daub::test::ScriptedUi ui;
+        daub::Session session(ui);
+        daub::Application application(session, daub::ProgramPaths{m_home.path(), {}});
+        const std::string teapot = (kSamples / "teapot.3ds").string();
+        application.startUp(daub::parseCommandLine({"--no-tip", teapot}));
+        session.prefs.mapPaths = {kSamples.string()};
+        daub::ui::CMainFrame frame(session, &application);
+        frame.show();
+        application.finishStartUp();
+        frame.openStartUpFile();
+        QCOMPARE(session.documentPath, teapot);
+        QVERIFY(session.scene.objectCount > 0);
+        auto* recent = frame.findChild<QAction*>("RecentFile1");
+        QVERIFY(recent);
+        QCOMPARE(recent->text(), QStringLiteral("&1 ") + QString::fromStdString(teapot));
+
+        application.exitProgram();
+        daub::platform::Profile profile;
+        profile.load(m_home.path() / "daubwerk.ini");
+        QCOMPARE(profile.getString("Recent File List", "File1", ""), teapot);
+        QCOMPARE(daub::readRecentFiles(profile), std::vector<std::string>{teapot});
+    }
+
+private:
+    daub::test::TempDir m_home;
+};
+
+QTEST_MAIN(ViewTest)
+#include "test_view.moc"
