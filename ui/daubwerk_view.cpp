@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointingDevice>
 #include <QResizeEvent>
 #include <QTabletEvent>
 #include <QUrl>
@@ -175,7 +176,9 @@ PointerInput CDaubwerkView::pointerInput(const QMouseEvent& event) const
     input.shift = (event.modifiers() & Qt::ShiftModifier) != 0;
     // Only mouse events made from the pen carry its packet; a real mouse next to
     // an idle tablet paints at full pressure.
-    if (event.source() == Qt::MouseEventSynthesizedByQt)
+    const QPointingDevice* device = event.pointingDevice();
+    if (device && (device->type() == QInputDevice::DeviceType::Stylus ||
+                   device->type() == QInputDevice::DeviceType::Airbrush))
         input.tablet = m_tablet;
     return input;
 }

@@ -14,6 +14,8 @@
 
 #include <QComboBox>
 #include <QListWidget>
+#include <QMimeData>
+#include <QPointingDevice>
 #include <QMessageBox>
 #include <QSpinBox>
 #include <QTimer>
@@ -21,6 +23,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 namespace fs = std::filesystem;
 
@@ -97,6 +100,14 @@ fs::path writeMismatchedModel(const fs::path& dir)
     daub::test::writeFile(path, std::string(bytes.begin(), bytes.end()));
     return path;
 }
+
+// Records what reaches the painting engine.
+struct RecordingPainter : daub::ToolPainter {
+    std::vector<daub::ToolEvent> presses, moves, releases;
+    void press(const daub::ToolEvent& e) override { presses.push_back(e); }
+    void move(const daub::ToolEvent& e) override { moves.push_back(e); }
+    void release(const daub::ToolEvent& e) override { releases.push_back(e); }
+};
 
 } // namespace
 
@@ -260,6 +271,80 @@ private slots:
         profile.load(m_home.path() / "daubwerk.ini");
         QCOMPARE(profile.getString("Recent File List", "File1", ""), teapot);
         QCOMPARE(daub::readRecentFiles(profile), std::vector<std::string>{teapot});
+    }
+
+    void tabletPressureAndEraserReachThePainter()
+    {
+        daub::test::ScriptedUi ui;
+        daub::Session session(ui);
+        session.prefs.mapPaths = {kSamples.string()};
+        daub::ui::CMainFrame frame(session);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QVERIFY(frame.openFile(QString::fromStdString((kSamples / "teapot.3ds").string())));
+        auto* view = frame.view();
+        RecordingPainter painter;
+        view->setToolPainter(&painter);
+        session.currentTool = daub::Tool::Brush;
+        const QPointF centre(view->width() / 2, view->height() / 2);
+
+        struct Row {
+            QPointingDevice::PointerType end;
+            qreal pressure;
+            int expectedTool;
+            int expectedPressure; // 0..1 scaled to 0..128, truncated
+        };
+        const Row rows[] = {
+            {QPointingDevice::PointerType::Pen, 0.5, 1, 64},
+            {QPointingDevice::PointerType::Pen, 0.999, 1, 127},
+            {QPointingDevice::PointerType::Pen, 1.0, 1, 128},
+            {QPointingDevice::PointerType::Eraser, 0.25, 5000, 32},
+        };
+        for (const Row& r : rows) {
+            const QPointingDevice pen("pen", 42, QInputDevice::DeviceType::Stylus, r.end,
+                                      QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
+            QTabletEvent tablet(QEvent::TabletPress, &pen, centre, view->mapToGlobal(centre), r.pressure, 0, 0, 0, 0, 0,
+                                Qt::NoModifier, Qt::LeftButton, Qt::LeftButton);
+            QCoreApplication::sendEvent(view, &tablet);
+            QMouseEvent press(QEvent::MouseButtonPress, centre, view->mapToGlobal(centre), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier, &pen);
+            QCoreApplication::sendEvent(view, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, centre, view->mapToGlobal(centre), Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier, &pen);
+            QCoreApplication::sendEvent(view, &release);
+            QVERIFY(!painter.presses.empty());
+            const daub::ToolEvent& e = painter.presses.back();
+            QCOMPARE(e.tool, r.expectedTool);
+            QVERIFY(e.pick.hit());
+            QCOMPARE(e.pressure, std::optional<std::int32_t>(r.expectedPressure));
+        }
+        // A plain mouse next to the tablet paints without pressure.
+        sendMouse(view, QEvent::MouseButtonPress, centre.toPoint(), Qt::LeftButton, Qt::LeftButton);
+        sendMouse(view, QEvent::MouseButtonRelease, centre.toPoint(), Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(painter.presses.back().tool, 1);
+        QCOMPARE(painter.presses.back().pressure, std::optional<std::int32_t>());
+        view->setToolPainter(nullptr);
+    }
+
+    void droppedFileOpens()
+    {
+        daub::test::ScriptedUi ui;
+        daub::Session session(ui);
+        daub::ui::CMainFrame frame(session);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        const auto mimeData = std::make_unique<QMimeData>();
+        QMimeData* mime = mimeData.get();
+        const QString teapot = QString::fromStdString((kSamples / "teapot.3ds").string());
+        mime->setUrls({QUrl::fromLocalFile(teapot)});
+        const QPointF at(50, 50);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(frame.view(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(frame.view(), &drop);
+        QCOMPARE(QString::fromStdString(session.documentPath), teapot);
+        QVERIFY(session.scene.objectCount > 0);
     }
 
 private:
