@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "view3d/rendering_options.h"
 #include "ui/rendering_options_dialog.h"
+#include "ui/control_docks.h"
 #include "ui/daubwerk_view.h"
 #include "ui/map_paths_dialog.h"
 #include "ui/tip_dialog.h"
@@ -38,6 +39,7 @@ CMainFrame::CMainFrame(Session& session, Application* application, QWidget* pare
     connect(m_view, &CDaubwerkView::fileDropped, this, [this](const QString& path) { openFile(path); });
     buildMenus();
     bindAccelerators();
+    buildDocks();
     for (std::size_t i = 0; i < m_actions.size(); ++i)
         setCommandEnabled(static_cast<CommandId>(i), false);
     for (const CommandId id : builtCommands())
@@ -48,6 +50,15 @@ CMainFrame::CMainFrame(Session& session, Application* application, QWidget* pare
     refreshViewCommands();
     statusBar()->showMessage(QStringLiteral("Ready"));
     resize(1024, 768);
+}
+
+CMainFrame::~CMainFrame()
+{
+    // The docks close (and say so) while the base class deletes its children,
+    // after this frame's members are gone.
+    for (QDockWidget* dock : std::initializer_list<QDockWidget*>{m_bookmarks, m_objects, m_lights})
+        if (dock)
+            dock->disconnect(this);
 }
 
 QAction* CMainFrame::newAction(CommandId id, const QString& text)
@@ -180,6 +191,15 @@ void CMainFrame::runCommand(CommandId id)
     case CommandId::RedrawScreen:
         camera.redrawScreen();
         break;
+    case CommandId::WindowBookmarks:
+        m_bookmarks->setVisible(!m_bookmarks->isVisible());
+        break;
+    case CommandId::WindowObjects:
+        m_objects->setVisible(!m_objects->isVisible());
+        break;
+    case CommandId::WindowLights:
+        m_lights->setVisible(!m_lights->isVisible());
+        break;
     case CommandId::AppExit:
         close();
         break;
@@ -201,6 +221,26 @@ void CMainFrame::runCommand(CommandId id)
     }
     refreshViewCommands();
     m_view->updateCursor();
+}
+
+void CMainFrame::buildDocks()
+{
+    m_bookmarks = new BookmarksDock(m_session, *m_view, this);
+    m_objects = new ObjectsDock(m_session, *m_view, this);
+    m_lights = new LightsDock(m_session, *m_view, this);
+    const std::pair<QDockWidget*, CommandId> docks[] = {
+        {m_bookmarks, CommandId::WindowBookmarks},
+        {m_objects, CommandId::WindowObjects},
+        {m_lights, CommandId::WindowLights},
+    };
+    for (const auto& [dock, id] : docks) {
+        addDockWidget(Qt::RightDockWidgetArea, dock);
+        dock->hide();
+        // The check mark follows the window, also when it is closed by its own button.
+        connect(dock, &QDockWidget::visibilityChanged, this, [this, dock, id] {
+            setCommandChecked(id, dock->isVisible());
+        });
+    }
 }
 
 void CMainFrame::refreshViewCommands()
@@ -245,6 +285,9 @@ bool CMainFrame::openFile(const QString& path)
     QApplication::restoreOverrideCursor();
     refreshRecentFiles();
     m_view->sceneChanged();
+    m_bookmarks->refresh();
+    m_objects->refresh();
+    m_lights->refresh();
     refreshViewCommands();
     return opened;
 }

@@ -19,7 +19,10 @@ class Session;
 
 namespace daub::ui {
 
+class BookmarksDock;
 class CDaubwerkView;
+class LightsDock;
+class ObjectsDock;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -27,8 +30,12 @@ public:
     // application may be null (tests of the window alone); the commands that need
     // it (the tip of the day) then use the default program paths.
     explicit CMainFrame(Session& session, Application* application = nullptr, QWidget* parent = nullptr);
+    ~CMainFrame() override;
 
     CDaubwerkView* view() const { return m_view; }
+    BookmarksDock* bookmarksDock() const { return m_bookmarks; }
+    ObjectsDock* objectsDock() const { return m_objects; }
+    LightsDock* lightsDock() const { return m_lights; }
 
     // Every action of a command: its menu item and its accelerators.
     const std::vector<QAction*>& actions(CommandId id) const;
@@ -55,11 +62,15 @@ private:
     void fileOpen();
     void refreshRecentFiles();
     void refreshViewCommands();
+    void buildDocks();
     WindowRect windowRect() const;
 
     Session& m_session;
     Application* m_application;
     CDaubwerkView* m_view = nullptr;
+    BookmarksDock* m_bookmarks = nullptr;
+    ObjectsDock* m_objects = nullptr;
+    LightsDock* m_lights = nullptr;
     std::vector<QAction*> m_recentActions; // "&1 path" ... in front of the placeholder
     std::array<std::vector<QAction*>, static_cast<std::size_t>(CommandId::Count)> m_actions;
 };

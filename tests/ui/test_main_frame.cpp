@@ -59,6 +59,7 @@ const QStringList kEnabledNow = {
     "&Beep On Warn", "E&xit",
     "&Pan\tP", "&Rotate\tR", "&Zoom Dynamic\tZ", "Zoom &Window\tW", "Zoom &Extents\talt+Z",
     "&Lock Light To Viewport", "Light To &Front", "&Move Lights",
+    "&Bookmarks Window", "L&ights Window", "&Objects Window",
     "&Tip Of The Day"};
 
 void walk(const QList<QAction*>& actions, const QString& indent, QStringList& lines, QStringList& enabled)

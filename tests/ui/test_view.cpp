@@ -7,12 +7,18 @@
 #include "tests/support/chunk_writer.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_dir.h"
+#include "ui/control_docks.h"
 #include "ui/daubwerk_view.h"
+#include "view3d/objects_page.h"
 #include "ui/main_frame.h"
 #include "ui/qt_ui_services.h"
 #include "ui/setup_dialogs.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTableWidget>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPointingDevice>
@@ -345,6 +351,55 @@ private slots:
         QCoreApplication::sendEvent(frame.view(), &drop);
         QCOMPARE(QString::fromStdString(session.documentPath), teapot);
         QVERIFY(session.scene.objectCount > 0);
+    }
+
+    void controlPanelDocksDriveBookmarksObjectsAndLights()
+    {
+        daub::test::ScriptedUi ui;
+        daub::Session session(ui);
+        session.prefs.mapPaths = {kSamples.string()};
+        daub::ui::CMainFrame frame(session);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QVERIFY(frame.openFile(QString::fromStdString((kSamples / "teapot.3ds").string())));
+        auto* view = frame.view();
+
+        // Bookmarks: the standard views of the new scene; clicking one moves there.
+        frame.actions(daub::ui::CommandId::WindowBookmarks).front()->trigger();
+        QVERIFY(frame.bookmarksDock()->isVisible());
+        QVERIFY(frame.actions(daub::ui::CommandId::WindowBookmarks).front()->isChecked());
+        auto* list = frame.bookmarksDock()->findChild<QListWidget*>("bookmarkList");
+        QStringList names;
+        for (int i = 0; i < list->count(); ++i)
+            names << list->item(i)->text();
+        QCOMPARE(names, QStringList({"Front", "Back", "Left", "Right", "Top", "Bottom"}));
+        const QRect top = list->visualItemRect(list->item(4));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, top.center());
+        QCOMPARE(session.scene.view.rotation[0], 256);
+        ui.texts.push_back(std::string("Spout"));
+        frame.bookmarksDock()->findChild<QPushButton*>("addBookmark")->click();
+        QCOMPARE(list->count(), 7);
+        QCOMPARE(list->item(6)->text(), QStringLiteral("Spout"));
+
+        // Objects: hiding the only object empties the picture.
+        auto* table = frame.objectsDock()->findChild<QTableWidget*>("objectTable");
+        QVERIFY(table->rowCount() > 0);
+        const int backdrop = session.prefs.backgroundColour;
+        QVERIFY(modelPixelsInCentre(*view, backdrop) > 0);
+        for (int r = 0; r < table->rowCount(); ++r)
+            table->item(r, daub::ui::ObjectsDock::kHiddenColumn)->setCheckState(Qt::Checked);
+        QVERIFY(daub::objectRows(session.scene).front().hidden);
+        QCOMPARE(modelPixelsInCentre(*view, backdrop), 0);
+        table->item(0, daub::ui::ObjectsDock::kExcludedColumn)->setCheckState(Qt::Checked);
+        QVERIFY(daub::objectRows(session.scene).front().excludedFromPicking);
+
+        // Lights: the mix button, then Apply, reaches the preferences.
+        frame.lightsDock()->findChild<QCheckBox*>("autoUpdate")->setChecked(false);
+        frame.lightsDock()->findChild<QPushButton*>("mix")->click();
+        QCOMPARE(frame.lightsDock()->findChild<QSlider*>("ambient")->value(), daub::kMixStrength);
+        frame.lightsDock()->findChild<QPushButton*>("apply")->click();
+        QCOMPARE(session.prefs.ambientLevel, daub::kMixStrength);
+        QCOMPARE(session.prefs.diffuseLevel, daub::kMixStrength);
     }
 
 private:
