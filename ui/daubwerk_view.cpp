@@ -5,7 +5,9 @@
 #include "view3d/render_settings.h"
 
 #include <QDragEnterEvent>
+#include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -237,6 +239,42 @@ void CDaubwerkView::dropEvent(QDropEvent* event)
         return;
     event->acceptProposedAction();
     emit fileDropped(urls.front().toLocalFile());
+}
+
+void CDaubwerkView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    for (const ViewMenuItem& item : kViewContextMenu) {
+        if (item.command == ViewMenuCommand::Separator) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(QString::fromUtf8(item.text.data(), static_cast<qsizetype>(item.text.size())));
+        const ViewMenuCommand command = item.command;
+        switch (command) {
+        case ViewMenuCommand::BrushTool:
+        case ViewMenuCommand::EraseTool:
+        case ViewMenuCommand::ColourSampler:
+            connect(action, &QAction::triggered, this, [this, command] {
+                m_session.currentTool = command == ViewMenuCommand::BrushTool   ? Tool::Brush
+                                        : command == ViewMenuCommand::EraseTool ? Tool::Eraser
+                                                                                : Tool::Sampler;
+                updateCursor();
+            });
+            break;
+        case ViewMenuCommand::ZoomExtents:
+            connect(action, &QAction::triggered, this, [this] { m_camera.zoomExtentsCommand(); });
+            break;
+        case ViewMenuCommand::LightToFront:
+            connect(action, &QAction::triggered, this, [this] { m_camera.lightToFrontCommand(); });
+            break;
+        default:
+            // The colour picker, the clipboard and help come with their own windows.
+            action->setEnabled(false);
+            break;
+        }
+    }
+    menu.exec(event->globalPos());
 }
 
 void CDaubwerkView::updateCursor()

@@ -77,6 +77,7 @@ protected:
     void tabletEvent(QTabletEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     // Forwards to the painting engine once it is connected; the interaction needs a
