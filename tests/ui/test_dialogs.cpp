@@ -3,10 +3,12 @@
 #include "tests/support/temp_dir.h"
 #include "ui/map_paths_dialog.h"
 #include "ui/qt_ui_services.h"
+#include "ui/rendering_options_dialog.h"
 #include "ui/setup_dialogs.h"
 #include "ui/tip_dialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressDialog>
@@ -143,6 +145,26 @@ private slots:
         services.progressEnd();
         QTRY_VERIFY(!parent.findChild<QProgressDialog*>());
         services.progressStep(1); // after the end: ignored, no crash
+    }
+
+    void renderingOptionsDialogShowsAndReturnsTheValues()
+    {
+        daub::RenderingOptions stored;
+        stored.stillLevel = 7; // damaged profile: drawn as level 1, so shown as that
+        stored.moveLevel = 2;
+        stored.dualLight = true;
+        stored.acceleration = 3;
+        daub::ui::RenderingOptionsDialog dialog(stored);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Rendering Options"));
+        auto* still = dialog.findChild<QComboBox*>("still");
+        QCOMPARE(still->currentText(), QStringLiteral("Flat Shaded"));
+        QCOMPARE(dialog.findChild<QComboBox*>("move")->currentText(), QStringLiteral("Flat Textured"));
+        still->setCurrentIndex(4);
+        dialog.findChild<QCheckBox*>("twoSided")->setChecked(true);
+        daub::RenderingOptions expected = stored;
+        expected.stillLevel = 4;
+        expected.twoSided = true;
+        QVERIFY(dialog.options() == expected);
     }
 };
 
