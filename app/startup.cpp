@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/preferences_profile.h"
+#include "app/recent_files.h"
 #include "app/session.h"
 #include "app/tips.h"
 #include "paint/data_files.h"
@@ -102,6 +103,7 @@ void Application::startUp(const CommandLine& commandLine)
     copyStarterFiles();
     const platform::Profile profile = loadProfile();
     readPreferences(m_session.prefs, profile, m_session.ui());
+    m_session.recentFiles = readRecentFiles(profile);
     m_session.scene.beepOnWarning = m_session.prefs.beepOnWarning;
     loadDataFiles();
     m_session.scene.cursorId = -1;
@@ -132,6 +134,7 @@ void Application::exitProgram()
         platform::Profile profile;
         if (profile.load(m_paths.profile()) != platform::Profile::LoadResult::Unreadable) {
             writePreferences(m_session.prefs, profile);
+            writeRecentFiles(profile, m_session.recentFiles);
             saveProfile(profile);
         }
         saveBrushFile(m_session.prefs.brushFilePath, m_session.brushes);

@@ -39,6 +39,9 @@ int main(int argc, char** argv)
                      [] { QCoreApplication::quit(); });
     const bool showTip = application.finishStartUp();
 
+    // Opened from the loop, once the frame is on screen, so its messages and
+    // dialogs have a parent to sit on.
+    QTimer::singleShot(0, &frame, &daub::ui::CMainFrame::openStartUpFile);
     if (showTip)
         QTimer::singleShot(0, &frame, &daub::ui::CMainFrame::showTipOfTheDay);
 

@@ -1,12 +1,19 @@
 #include "ui/main_frame.h"
 
+#include "app/document.h"
+#include "app/render_maps.h"
 #include "app/session.h"
 #include "app/startup.h"
+#include "view3d/rendering_options.h"
+#include "ui/rendering_options_dialog.h"
+#include "ui/control_docks.h"
 #include "ui/daubwerk_view.h"
 #include "ui/map_paths_dialog.h"
 #include "ui/tip_dialog.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -29,16 +36,29 @@ CMainFrame::CMainFrame(Session& session, Application* application, QWidget* pare
     setWindowTitle(QStringLiteral("Daubwerk"));
     m_view = new CDaubwerkView(session, this);
     setCentralWidget(m_view);
+    connect(m_view, &CDaubwerkView::fileDropped, this, [this](const QString& path) { openFile(path); });
     buildMenus();
     bindAccelerators();
+    buildDocks();
     for (std::size_t i = 0; i < m_actions.size(); ++i)
         setCommandEnabled(static_cast<CommandId>(i), false);
     for (const CommandId id : builtCommands())
         setCommandEnabled(id, true);
     setCommandChecked(CommandId::PrefBeepOnWarn, m_session.prefs.beepOnWarning != 0);
     setCommandChecked(CommandId::HelpPaintingWizard, m_session.scene.hints != 0);
+    refreshRecentFiles();
+    refreshViewCommands();
     statusBar()->showMessage(QStringLiteral("Ready"));
     resize(1024, 768);
+}
+
+CMainFrame::~CMainFrame()
+{
+    // The docks close (and say so) while the base class deletes its children,
+    // after this frame's members are gone.
+    for (QDockWidget* dock : std::initializer_list<QDockWidget*>{m_bookmarks, m_objects, m_lights})
+        if (dock)
+            dock->disconnect(this);
 }
 
 QAction* CMainFrame::newAction(CommandId id, const QString& text)
@@ -111,7 +131,75 @@ void CMainFrame::setCommandChecked(CommandId id, bool checked)
 
 void CMainFrame::runCommand(CommandId id)
 {
+    Camera& camera = m_view->camera();
     switch (id) {
+    case CommandId::FileOpen:
+        fileOpen();
+        break;
+    case CommandId::FileSave:
+        saveDocument(m_session, windowRect());
+        refreshRecentFiles();
+        break;
+    case CommandId::FileSaveAs:
+        saveDocumentAs(m_session, windowRect());
+        refreshRecentFiles();
+        break;
+    case CommandId::FileSaveAllMaps:
+        saveAllRenderMaps(m_session, saveImageByExtension);
+        break;
+    case CommandId::PrefRenderLevel:
+        showRenderingOptions();
+        break;
+    case CommandId::PositionPan:
+        camera.selectMode(InteractionMode::Pan);
+        break;
+    case CommandId::PositionRotate:
+        camera.selectMode(InteractionMode::Rotate);
+        break;
+    case CommandId::PositionZoomDynamic:
+        camera.selectMode(InteractionMode::Zoom);
+        break;
+    case CommandId::PositionZoomWindow:
+        camera.selectMode(InteractionMode::ZoomRegion);
+        break;
+    case CommandId::LightMove:
+        camera.selectMode(InteractionMode::MoveLight);
+        break;
+    case CommandId::PositionZoomExtents:
+        camera.zoomExtentsCommand();
+        break;
+    case CommandId::LightLockToViewport:
+        camera.toggleLightLock();
+        break;
+    case CommandId::LightToFront:
+        camera.lightToFrontCommand();
+        break;
+    case CommandId::RotateLeft:
+    case CommandId::RotateCtrlLeft:
+        camera.arrowKey(ArrowKey::Left, id == CommandId::RotateCtrlLeft);
+        break;
+    case CommandId::RotateRight:
+    case CommandId::RotateCtrlRight:
+        camera.arrowKey(ArrowKey::Right, id == CommandId::RotateCtrlRight);
+        break;
+    case CommandId::RotateUp:
+        camera.arrowKey(ArrowKey::Up, false);
+        break;
+    case CommandId::RotateDown:
+        camera.arrowKey(ArrowKey::Down, false);
+        break;
+    case CommandId::RedrawScreen:
+        camera.redrawScreen();
+        break;
+    case CommandId::WindowBookmarks:
+        m_bookmarks->setVisible(!m_bookmarks->isVisible());
+        break;
+    case CommandId::WindowObjects:
+        m_objects->setVisible(!m_objects->isVisible());
+        break;
+    case CommandId::WindowLights:
+        m_lights->setVisible(!m_lights->isVisible());
+        break;
     case CommandId::AppExit:
         close();
         break;
@@ -131,6 +219,126 @@ void CMainFrame::runCommand(CommandId id)
     default:
         break;
     }
+    refreshViewCommands();
+    m_view->updateCursor();
+}
+
+void CMainFrame::buildDocks()
+{
+    m_bookmarks = new BookmarksDock(m_session, *m_view, this);
+    m_objects = new ObjectsDock(m_session, *m_view, this);
+    m_lights = new LightsDock(m_session, *m_view, this);
+    const std::pair<QDockWidget*, CommandId> docks[] = {
+        {m_bookmarks, CommandId::WindowBookmarks},
+        {m_objects, CommandId::WindowObjects},
+        {m_lights, CommandId::WindowLights},
+    };
+    for (const auto& [dock, id] : docks) {
+        addDockWidget(Qt::RightDockWidgetArea, dock);
+        dock->hide();
+        // The check mark follows the window, also when it is closed by its own button.
+        connect(dock, &QDockWidget::visibilityChanged, this, [this, dock, id] {
+            setCommandChecked(id, dock->isVisible());
+        });
+    }
+}
+
+void CMainFrame::refreshViewCommands()
+{
+    // Menu check marks follow the camera's state, whichever way it was changed.
+    const Camera& camera = m_view->camera();
+    setCommandChecked(CommandId::PositionPan, camera.modeChecked(InteractionMode::Pan));
+    setCommandChecked(CommandId::PositionRotate, camera.modeChecked(InteractionMode::Rotate));
+    setCommandChecked(CommandId::PositionZoomDynamic, camera.modeChecked(InteractionMode::Zoom));
+    setCommandChecked(CommandId::PositionZoomWindow, camera.modeChecked(InteractionMode::ZoomRegion));
+    setCommandChecked(CommandId::LightMove, camera.modeChecked(InteractionMode::MoveLight));
+    setCommandChecked(CommandId::LightLockToViewport, m_session.prefs.lockLight != 0);
+}
+
+WindowRect CMainFrame::windowRect() const
+{
+    const QRect g = geometry();
+    return {g.left(), g.top(), g.right() + 1, g.bottom() + 1};
+}
+
+void CMainFrame::fileOpen()
+{
+    FileDialogRequest request;
+    request.title = "Open";
+    request.filter = std::string(kOpenFilter);
+    if (!m_session.documentPath.empty())
+        request.initialPath = QFileInfo(QString::fromStdString(m_session.documentPath)).absolutePath().toStdString();
+    const auto chosen = m_session.ui().chooseOpenFile(request);
+    if (chosen)
+        openFile(QString::fromStdString(*chosen));
+}
+
+bool CMainFrame::openFile(const QString& path)
+{
+    OpenOptions options;
+    // A model's maps usually lie beside it; looking there after the map paths lets
+    // a scene open textured without a question when no map path names its folder.
+    const QString directory = QFileInfo(path).absolutePath();
+    options.extraMapDirectories = {std::filesystem::path(directory.toStdString())};
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool opened = openDocument(m_session, std::filesystem::path(path.toStdString()), options);
+    QApplication::restoreOverrideCursor();
+    refreshRecentFiles();
+    m_view->sceneChanged();
+    m_bookmarks->refresh();
+    m_objects->refresh();
+    m_lights->refresh();
+    refreshViewCommands();
+    return opened;
+}
+
+void CMainFrame::openStartUpFile()
+{
+    if (m_application && !m_application->fileToOpen().empty())
+        openFile(QString::fromStdString(m_application->fileToOpen()));
+}
+
+void CMainFrame::refreshRecentFiles()
+{
+    const std::vector<QAction*>& placeholders = actions(CommandId::FileRecent);
+    QAction* placeholder = nullptr;
+    for (QAction* action : placeholders)
+        if (!action->text().isEmpty())
+            placeholder = action;
+    if (!placeholder)
+        return;
+    QMenu* menu = nullptr;
+    for (QObject* widget : placeholder->associatedObjects())
+        if ((menu = qobject_cast<QMenu*>(widget)))
+            break;
+    for (QAction* action : m_recentActions) {
+        if (menu)
+            menu->removeAction(action);
+        action->deleteLater();
+    }
+    m_recentActions.clear();
+    // As the classic list shows them: "&1 name", most recent first; the placeholder
+    // stands (disabled) only while the list is empty.
+    placeholder->setVisible(m_session.recentFiles.empty());
+    if (!menu)
+        return;
+    int number = 1;
+    for (const std::string& file : m_session.recentFiles) {
+        const QString path = QString::fromStdString(file);
+        auto* action = new QAction(QStringLiteral("&%1 %2").arg(number++).arg(path), this);
+        action->setObjectName(QStringLiteral("RecentFile%1").arg(number - 1));
+        connect(action, &QAction::triggered, this, [this, path] { openFile(path); });
+        menu->insertAction(placeholder, action);
+        m_recentActions.push_back(action);
+    }
+}
+
+void CMainFrame::showRenderingOptions()
+{
+    RenderingOptionsDialog dialog(renderingOptionsFrom(m_session), this);
+    showRenderingOptionsHint(m_session);
+    if (dialog.exec() == QDialog::Accepted)
+        applyRenderingOptions(m_session, *m_view, dialog.options());
 }
 
 void CMainFrame::showTipOfTheDay()

@@ -2,6 +2,7 @@
 // CMainFrame: the frame window. Holds the 3D view, the menu bar built from the
 // command table, the frame's keyboard accelerators and the status bar.
 
+#include "io/project_file.h"
 #include "ui/command_table.h"
 
 #include <QMainWindow>
@@ -18,7 +19,10 @@ class Session;
 
 namespace daub::ui {
 
+class BookmarksDock;
 class CDaubwerkView;
+class LightsDock;
+class ObjectsDock;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -26,27 +30,48 @@ public:
     // application may be null (tests of the window alone); the commands that need
     // it (the tip of the day) then use the default program paths.
     explicit CMainFrame(Session& session, Application* application = nullptr, QWidget* parent = nullptr);
+    ~CMainFrame() override;
 
     CDaubwerkView* view() const { return m_view; }
+    BookmarksDock* bookmarksDock() const { return m_bookmarks; }
+    ObjectsDock* objectsDock() const { return m_objects; }
+    LightsDock* lightsDock() const { return m_lights; }
 
     // Every action of a command: its menu item and its accelerators.
     const std::vector<QAction*>& actions(CommandId id) const;
     void setCommandEnabled(CommandId id, bool enabled);
     void setCommandChecked(CommandId id, bool checked);
 
+    // Opens a file as the File menu does (maps are also looked for, without a
+    // question, in the file's own directory) and shows the new scene. Returns
+    // whether the document opened.
+    bool openFile(const QString& path);
+    // The file named on the command line, if any (called once the frame is shown).
+    void openStartUpFile();
+
 public slots:
     void showTipOfTheDay();
     void showMapPaths();
+    void showRenderingOptions();
 
 private:
     QAction* newAction(CommandId id, const QString& text);
     void buildMenus();
     void bindAccelerators();
     void runCommand(CommandId id);
+    void fileOpen();
+    void refreshRecentFiles();
+    void refreshViewCommands();
+    void buildDocks();
+    WindowRect windowRect() const;
 
     Session& m_session;
     Application* m_application;
     CDaubwerkView* m_view = nullptr;
+    BookmarksDock* m_bookmarks = nullptr;
+    ObjectsDock* m_objects = nullptr;
+    LightsDock* m_lights = nullptr;
+    std::vector<QAction*> m_recentActions; // "&1 path" ... in front of the placeholder
     std::array<std::vector<QAction*>, static_cast<std::size_t>(CommandId::Count)> m_actions;
 };
 

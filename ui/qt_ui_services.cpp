@@ -5,9 +5,12 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QStatusBar>
+
+#include "ui/setup_dialogs.h"
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace daub::ui {
@@ -109,6 +112,51 @@ std::optional<std::string> QtUiServices::askText(std::string_view title, std::st
     if (!ok)
         return std::nullopt;
     return text.toStdString();
+}
+
+std::optional<BitmapTextureChoice> QtUiServices::askBitmapTexture(const BitmapTextureRequest& request)
+{
+    BitmapTextureDialog dialog(request, m_parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.choice();
+}
+
+std::optional<TexturemapSizeChoice> QtUiServices::askTexturemapSize(const TexturemapSizeRequest& request)
+{
+    TexturemapSizeDialog dialog(request, m_parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.choice();
+}
+
+void QtUiServices::progressBegin(std::string_view title, int maximum)
+{
+    progressEnd();
+    m_progress = new QProgressDialog(qs(title), QString(), 0, std::max(maximum, 0), m_parent);
+    m_progress->setWindowTitle(QStringLiteral("Daubwerk"));
+    m_progress->setWindowModality(Qt::WindowModal);
+    m_progress->setMinimumDuration(500);
+    m_progress->setAutoClose(false);
+    m_progress->setAutoReset(false);
+    m_progress->setValue(0);
+}
+
+void QtUiServices::progressStep(int value)
+{
+    // setValue also processes events for a modal progress dialog, so it repaints
+    // while the core keeps the event loop busy.
+    if (m_progress)
+        m_progress->setValue(std::clamp(value, m_progress->minimum(), m_progress->maximum()));
+}
+
+void QtUiServices::progressEnd()
+{
+    if (m_progress) {
+        m_progress->hide();
+        m_progress->deleteLater();
+    }
+    m_progress = nullptr;
 }
 
 void QtUiServices::terminateProgram(int status)

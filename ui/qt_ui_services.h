@@ -3,6 +3,8 @@
 
 #include "app/ui_services.h"
 
+#include <QPointer>
+#include <QProgressDialog>
 #include <QString>
 
 class QWidget;
@@ -26,11 +28,19 @@ public:
     std::optional<std::string> chooseDirectory(std::string_view title, std::string_view start) override;
     std::optional<std::string> askText(std::string_view title, std::string_view prompt,
                                        std::string_view initial) override;
+    std::optional<BitmapTextureChoice> askBitmapTexture(const BitmapTextureRequest& request) override;
+    std::optional<TexturemapSizeChoice> askTexturemapSize(const TexturemapSizeRequest& request) override;
+    void progressBegin(std::string_view title, int maximum) override;
+    void progressStep(int value) override;
+    void progressEnd() override;
     void terminateProgram(int status) override;
 
 private:
     QWidget* m_parent;
     QStatusBar* m_statusBar = nullptr;
+    // Owned by its parent window (or deleted in progressEnd); QPointer notices a
+    // parent that went first.
+    QPointer<QProgressDialog> m_progress;
 };
 
 // "Name (*.a;*.b)|*.a;*.b|Other|*.c||" -> "Name (*.a *.b);;Other (*.c)"

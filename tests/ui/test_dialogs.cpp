@@ -2,12 +2,20 @@
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_dir.h"
 #include "ui/map_paths_dialog.h"
+#include "ui/qt_ui_services.h"
+#include "ui/rendering_options_dialog.h"
+#include "ui/setup_dialogs.h"
 #include "ui/tip_dialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -83,6 +91,80 @@ private slots:
         daub::ui::TipDialog dialog(daub::ProgramPaths{home.path(), {}});
         QCOMPARE(dialog.tipText(), QStringLiteral("I can't find the tips file (TIPS.TXT) in the Daubwerk root "
                                                   "directory, check to make sure it's there."));
+    }
+
+    void bitmapTextureDialogAnsweredThroughTheServices()
+    {
+        // Each row: which option is picked and the size typed; the choice must
+        // come back as picked (the size is kept even for the diffuse option).
+        struct Row {
+            const char* option;
+            int x, y;
+            bool generate;
+        };
+        const Row rows[] = {{"generate", 300, 200, true}, {"useDiffuse", 64, 32, false}};
+        for (const Row& r : rows) {
+            daub::ui::QtUiServices services;
+            QTimer::singleShot(0, [&] {
+                QWidget* modal = QApplication::activeModalWidget();
+                auto* dialog = qobject_cast<daub::ui::BitmapTextureDialog*>(modal);
+                if (!dialog || dialog->windowTitle() != QStringLiteral("Bitmap Texture")) {
+                    if (modal)
+                        modal->close(); // the empty answer fails the test below
+                    return;
+                }
+                dialog->findChild<QRadioButton*>(r.option)->setChecked(true);
+                dialog->findChild<QSpinBox*>("x")->setValue(r.x);
+                dialog->findChild<QSpinBox*>("y")->setValue(r.y);
+                dialog->accept();
+            });
+            const auto choice = services.askBitmapTexture({"Mat", 512, 512});
+            QVERIFY(choice);
+            QCOMPARE(choice->generateFromDiffuse, r.generate);
+            QCOMPARE(choice->width, r.x);
+            QCOMPARE(choice->height, r.y);
+        }
+        // Cancel is an empty answer, which stops the layer production.
+        daub::ui::QtUiServices services;
+        QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+        QVERIFY(!services.askBitmapTexture({"Mat", 512, 512}));
+    }
+
+    void progressDialogLivesFromBeginToEnd()
+    {
+        QWidget parent;
+        daub::ui::QtUiServices services(&parent);
+        services.progressBegin("Producing paint layers...", 4);
+        auto* progress = parent.findChild<QProgressDialog*>();
+        QVERIFY(progress);
+        QCOMPARE(progress->labelText(), QStringLiteral("Producing paint layers..."));
+        services.progressStep(3);
+        QCOMPARE(progress->value(), 3);
+        services.progressStep(99); // past the end: held at the maximum
+        QCOMPARE(progress->value(), 4);
+        services.progressEnd();
+        QTRY_VERIFY(!parent.findChild<QProgressDialog*>());
+        services.progressStep(1); // after the end: ignored, no crash
+    }
+
+    void renderingOptionsDialogShowsAndReturnsTheValues()
+    {
+        daub::RenderingOptions stored;
+        stored.stillLevel = 7; // damaged profile: drawn as level 1, so shown as that
+        stored.moveLevel = 2;
+        stored.dualLight = true;
+        stored.acceleration = 3;
+        daub::ui::RenderingOptionsDialog dialog(stored);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Rendering Options"));
+        auto* still = dialog.findChild<QComboBox*>("still");
+        QCOMPARE(still->currentText(), QStringLiteral("Flat Shaded"));
+        QCOMPARE(dialog.findChild<QComboBox*>("move")->currentText(), QStringLiteral("Flat Textured"));
+        still->setCurrentIndex(4);
+        dialog.findChild<QCheckBox*>("twoSided")->setChecked(true);
+        daub::RenderingOptions expected = stored;
+        expected.stillLevel = 4;
+        expected.twoSided = true;
+        QVERIFY(dialog.options() == expected);
     }
 };
 

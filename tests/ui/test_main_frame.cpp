@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -53,7 +54,13 @@ const QStringList kExpectedMenus = {
 };
 
 // In menu order.
-const QStringList kEnabledNow = {"&Map Paths...", "&Beep On Warn", "E&xit", "&Tip Of The Day"};
+const QStringList kEnabledNow = {
+    "&Open...\tCtrl + O", "&Save\tCtrl + S", "Save &As...", "Save all &Maps", "&Render Level...", "&Map Paths...",
+    "&Beep On Warn", "E&xit",
+    "&Pan\tP", "&Rotate\tR", "&Zoom Dynamic\tZ", "Zoom &Window\tW", "Zoom &Extents\talt+Z",
+    "&Lock Light To Viewport", "Light To &Front", "&Move Lights",
+    "&Bookmarks Window", "L&ights Window", "&Objects Window",
+    "&Tip Of The Day"};
 
 void walk(const QList<QAction*>& actions, const QString& indent, QStringList& lines, QStringList& enabled)
 {
@@ -102,7 +109,7 @@ private slots:
         frame.close();
     }
 
-    void acceleratorsAreBoundButDisabledUntilBuilt()
+    void acceleratorsAreBoundAndEnabledOnceBuilt()
     {
         daub::test::ScriptedUi ui;
         daub::Session session(ui);
@@ -121,8 +128,10 @@ private slots:
             for (QAction* action : frame.actions(r.id))
                 bound = bound || action->shortcut() == keys;
             QVERIFY2(bound, r.keys);
+            const auto built = daub::ui::builtCommands();
+            const bool isBuilt = std::find(built.begin(), built.end(), r.id) != built.end();
             for (QAction* action : frame.actions(r.id))
-                QVERIFY2(!action->isEnabled(), r.keys);
+                QVERIFY2(action->isEnabled() == isBuilt, r.keys);
         }
         // Menu items carry no shortcut of their own: their "\t" text shows it.
         for (QAction* action : frame.actions(FileOpen))
