@@ -157,6 +157,10 @@ constexpr Accelerator kAccelerators[] = {
 };
 
 constexpr CommandId kBuilt[] = {
+    EditUndo,
+    EditUndoSingle,
+    EditRedo,
+    ToolBrush,
     FileOpen,
     FileSave,
     FileSaveAs,

@@ -46,6 +46,8 @@ CDaubwerkView::CDaubwerkView(Session& session, QWidget* parent)
     : QWidget(parent), m_session(session), m_camera(session, *this),
       m_interaction(session, m_camera, *this, m_painterHookup)
 {
+    m_brushTool = std::make_unique<BrushTool>(session, m_renderer, [this](const ScreenRect& r) { showChanged(r); });
+    setToolPainter(m_brushTool.get());
     // The back buffer covers every pixel, so Qt need not clear behind it.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_TabletTracking);

@@ -10,6 +10,7 @@
 // Painting is reached through a ToolPainter set with setToolPainter(); without one
 // a press with a painting tool reaches nothing (the hints still appear).
 
+#include "tools/brush_tool.h"
 #include "view3d/camera.h"
 #include "view3d/renderer.h"
 #include "view3d/view_display.h"
@@ -19,6 +20,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QMouseEvent;
@@ -40,6 +42,9 @@ public:
     Camera& camera() { return m_camera; }
     ViewInteraction& interaction() { return m_interaction; }
     Renderer& renderer() { return m_renderer; }
+
+    // The brush tool the view paints with unless another painter is set.
+    BrushTool& brushTool() { return *m_brushTool; }
 
     // The painting engine's entry; null disconnects it. Not owned.
     void setToolPainter(ToolPainter* painter) { m_painterHookup.target = painter; }
@@ -98,6 +103,7 @@ private:
 
     Session& m_session;
     Renderer m_renderer;
+    std::unique_ptr<BrushTool> m_brushTool;
     PainterHookup m_painterHookup;
     Camera m_camera;
     ViewInteraction m_interaction;

@@ -191,6 +191,20 @@ void CMainFrame::runCommand(CommandId id)
     case CommandId::RedrawScreen:
         camera.redrawScreen();
         break;
+    case CommandId::ToolBrush:
+        m_session.currentTool = Tool::Brush;
+        m_session.scene.interactionMode = 0;
+        break;
+    case CommandId::EditUndo:
+    case CommandId::EditUndoSingle:
+    case CommandId::EditRedo: {
+        const UndoCommand command = id == CommandId::EditUndo         ? UndoCommand::Undo
+                                    : id == CommandId::EditUndoSingle ? UndoCommand::UndoSingle
+                                                                      : UndoCommand::Redo;
+        if (runUndoCommand(m_session, command))
+            m_view->renderView();
+        break;
+    }
     case CommandId::WindowBookmarks:
         m_bookmarks->setVisible(!m_bookmarks->isVisible());
         break;
@@ -253,6 +267,7 @@ void CMainFrame::refreshViewCommands()
     setCommandChecked(CommandId::PositionZoomWindow, camera.modeChecked(InteractionMode::ZoomRegion));
     setCommandChecked(CommandId::LightMove, camera.modeChecked(InteractionMode::MoveLight));
     setCommandChecked(CommandId::LightLockToViewport, m_session.prefs.lockLight != 0);
+    setCommandChecked(CommandId::ToolBrush, m_session.currentTool == Tool::Brush && m_session.scene.interactionMode == 0);
 }
 
 WindowRect CMainFrame::windowRect() const

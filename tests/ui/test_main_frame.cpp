@@ -57,9 +57,10 @@ const QStringList kExpectedMenus = {
 const QStringList kEnabledNow = {
     "&Open...\tCtrl + O", "&Save\tCtrl + S", "Save &As...", "Save all &Maps", "&Render Level...", "&Map Paths...",
     "&Beep On Warn", "E&xit",
+    "&Undo\tCtrl + Z", "Undo &Single\tCtrl + Alt + Z", "&Redo\tCtrl + A",
     "&Pan\tP", "&Rotate\tR", "&Zoom Dynamic\tZ", "Zoom &Window\tW", "Zoom &Extents\talt+Z",
     "&Lock Light To Viewport", "Light To &Front", "&Move Lights",
-    "&Bookmarks Window", "L&ights Window", "&Objects Window",
+    "&Bookmarks Window", "L&ights Window", "&Objects Window", "&Brush Tool",
     "&Tip Of The Day"};
 
 void walk(const QList<QAction*>& actions, const QString& indent, QStringList& lines, QStringList& enabled)

@@ -25,6 +25,8 @@
 #include <QMessageBox>
 #include <QSpinBox>
 #include <QTimer>
+#include "view3d/pick.h"
+
 #include <QtTest>
 
 #include <filesystem>
@@ -189,6 +191,42 @@ private slots:
         QVERIFY(session.scene.view.rotation[0] != start.rotation[0]);
         QVERIFY(session.scene.view.rotation[1] != start.rotation[1]);
         QVERIFY(view->frameImage() != before);
+    }
+
+    void brushStrokePaintsUnderTheCursorAndCtrlZUndoesIt()
+    {
+        daub::test::ScriptedUi ui;
+        daub::Session session(ui);
+        daub::ui::CMainFrame frame(session);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QVERIFY(frame.openFile(QString::fromStdString((kSamples / "teapot.3ds").string())));
+        auto* view = frame.view();
+        frame.actions(daub::ui::CommandId::ToolBrush).front()->trigger();
+        QVERIFY(frame.actions(daub::ui::CommandId::ToolBrush).front()->isChecked());
+        session.paintValues.foreground = 0xFF00FF00u;
+
+        const QPoint centre(view->width() / 2, view->height() / 2);
+        const daub::PickResult pick = daub::pickSurface(session.scene, centre.x(), centre.y());
+        QVERIFY(pick.hit());
+        auto& material = session.scene.materials[static_cast<std::size_t>(session.scene.faceMaterial[pick.face])];
+        const daub::CDIB& base = *material.stack(daub::MapType::Colour).images[1];
+        const QByteArray layerBefore(reinterpret_cast<const char*>(base.bits()), static_cast<qsizetype>(base.byteSize()));
+        const QImage frameBefore = view->frameImage().copy();
+
+        sendMouse(view, QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
+        for (int i = 1; i <= 6; ++i)
+            sendMouse(view, QEvent::MouseMove, centre + QPoint(6 * i, 0), Qt::NoButton, Qt::LeftButton);
+        sendMouse(view, QEvent::MouseButtonRelease, centre + QPoint(36, 0), Qt::LeftButton, Qt::NoButton);
+        QVERIFY(view->brushTool().dabsPainted() > 1);
+        QVERIFY(QByteArray(reinterpret_cast<const char*>(base.bits()), static_cast<qsizetype>(base.byteSize())) !=
+                layerBefore);
+        QVERIFY(view->frameImage() != frameBefore); // only the changed pixels were re-shaded and shown
+
+        frame.actions(daub::ui::CommandId::EditUndo).front()->trigger();
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(base.bits()), static_cast<qsizetype>(base.byteSize())),
+                 layerBefore);
+        QCOMPARE(view->frameImage(), frameBefore);
     }
 
     void zoomRegionBandIsAnOverlayThatLeavesTheFrameAlone()
