@@ -8,6 +8,7 @@
 #include "ui/rendering_options_dialog.h"
 #include "ui/control_docks.h"
 #include "ui/daubwerk_view.h"
+#include "ui/six_axis_input.h"
 #include "ui/map_paths_dialog.h"
 #include "ui/tip_dialog.h"
 
@@ -40,6 +41,7 @@ CMainFrame::CMainFrame(Session& session, Application* application, QWidget* pare
     buildMenus();
     bindAccelerators();
     buildDocks();
+    m_sixAxis = new SixAxisInput(session, *m_view, this);
     for (std::size_t i = 0; i < m_actions.size(); ++i)
         setCommandEnabled(static_cast<CommandId>(i), false);
     for (const CommandId id : builtCommands())

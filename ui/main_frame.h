@@ -22,6 +22,7 @@ namespace daub::ui {
 class BookmarksDock;
 class CDaubwerkView;
 class LightsDock;
+class SixAxisInput;
 class ObjectsDock;
 
 class CMainFrame : public QMainWindow {
@@ -71,6 +72,7 @@ private:
     BookmarksDock* m_bookmarks = nullptr;
     ObjectsDock* m_objects = nullptr;
     LightsDock* m_lights = nullptr;
+    SixAxisInput* m_sixAxis = nullptr; // owned as a child object
     std::vector<QAction*> m_recentActions; // "&1 path" ... in front of the placeholder
     std::array<std::vector<QAction*>, static_cast<std::size_t>(CommandId::Count)> m_actions;
 };
