@@ -210,6 +210,30 @@ BENCHMARK(BM_Renderer)
     ->Args({4, 200000, 1})
     ->Unit(benchmark::kMillisecond);
 
+// A navigation drag: each mouse event turns the model a little and renders one frame
+// at the move level, as the view does while rotating. Reported as frames per second.
+void BM_NavigationDrag(benchmark::State& state)
+{
+    const int level = static_cast<int>(state.range(0));
+    const int faces = static_cast<int>(state.range(1));
+    Scene& scene = cache().get(faces, false);
+    const ViewState saved = scene.view;
+    Renderer renderer;
+    RenderSettings settings;
+    int step = 0;
+    for (auto _ : state) {
+        scene.view.rotation[1] = saved.rotation[1] + (++step % 64); // as a rotate drag adds lx - x
+        renderer.renderView(scene, level, settings);
+        benchmark::DoNotOptimize(scene.backBuffer.bits());
+    }
+    scene.view = saved;
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_NavigationDrag)
+    ->ArgNames({"move_level", "faces"})
+    ->ArgsProduct({{1, 4}, {20000, 200000}})
+    ->Unit(benchmark::kMillisecond);
+
 #ifdef DAUB_HAVE_OSMESA
 
 // The peer: the same triangles through Mesa's software OpenGL (llvmpipe), textured
