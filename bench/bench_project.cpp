@@ -12,6 +12,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -77,6 +79,21 @@ struct BigProject {
     }
 };
 
+void writeFlushed(const fs::path& path, const std::uint8_t* bytes, std::size_t size)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::fsync(fd);
+    ::close(fd);
+}
+
 BigProject& project()
 {
     static BigProject p;
@@ -102,7 +119,8 @@ void BM_SaveAndReopenProject(benchmark::State& state)
 }
 BENCHMARK(BM_SaveAndReopenProject)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// The floor: the same layer bytes written and read back as one raw file each.
+// The floor: the same layer bytes written and read back as one raw file each, flushed
+// to the disk as a save flushes its files, so the difference is the coding alone.
 void BM_RawLayerFilesFloor(benchmark::State& state)
 {
     const fs::path dir = fs::temp_directory_path() / "daubwerk-bench-raw";
@@ -117,8 +135,7 @@ void BM_RawLayerFilesFloor(benchmark::State& state)
                         if (!image)
                             continue;
                         const fs::path p = dir / ("layer" + std::to_string(n++));
-                        std::ofstream(p, std::ios::binary)
-                            .write(reinterpret_cast<const char*>(image->bits()), static_cast<std::streamsize>(image->byteSize()));
+                        writeFlushed(p, image->bits(), image->byteSize());
                         back.resize(image->byteSize());
                         std::ifstream(p, std::ios::binary).read(reinterpret_cast<char*>(back.data()),
                                                                 static_cast<std::streamsize>(back.size()));
