@@ -246,10 +246,7 @@ DabResult applyConstantDab(Material& material, const DabInput& dab)
         if (!maskRowSpan(maskRow, r, first, last))
             continue;
         const int y = std::clamp(cy + dy, 0, lastY);
-        minX = std::min(minX, std::clamp(cx + first, 0, lastX));
-        maxX = std::max(maxX, std::clamp(cx + last, 0, lastX));
-        minY = std::min(minY, y);
-        maxY = std::max(maxY, y);
+        growDirtyRect(minX, maxX, minY, maxY, cx + first, cx + last, lastX, y);
         // Offsets before innerFirst land on column 0, after innerLast on the last column.
         const int innerFirst = std::max(first, -cx);
         const int innerLast = std::min(last, lastX - cx);

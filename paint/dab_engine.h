@@ -72,6 +72,16 @@ inline bool maskRowSpan(const std::uint8_t* maskRow, int r, int& first, int& las
     return true;
 }
 
+// Grows the dirty rectangle by one painted mask row: its columns clamped into the map
+// (texels past the border land on the edge), and its row.
+inline void growDirtyRect(int& minX, int& maxX, int& minY, int& maxY, int firstX, int lastXOfRow, int lastX, int y)
+{
+    minX = std::min(minX, std::clamp(firstX, 0, lastX));
+    maxX = std::max(maxX, std::clamp(lastXOfRow, 0, lastX));
+    minY = std::min(minY, y);
+    maxY = std::max(maxY, y);
+}
+
 template <class Effect>
 DabResult runDab(Material& material, const DabInput& dab, Effect& effect)
 {
@@ -105,10 +115,7 @@ DabResult runDab(Material& material, const DabInput& dab, Effect& effect)
             continue;
         // No wrapping: texels past the border pile up on the edge row or column.
         const int y = std::clamp(cy + dy, 0, lastY);
-        minX = std::min(minX, std::clamp(cx + first, 0, lastX));
-        maxX = std::max(maxX, std::clamp(cx + last, 0, lastX));
-        minY = std::min(minY, y);
-        maxY = std::max(maxY, y);
+        growDirtyRect(minX, maxX, minY, maxY, cx + first, cx + last, lastX, y);
         std::uint8_t* colourRow = hasColour ? colour.bits + y * colour.stride : nullptr;
         std::uint8_t* colourAlphaRow = hasColour ? colour.alpha + y * colour.alphaStride : nullptr;
         const std::uint8_t* washRow = washing ? washBump->row(y) : nullptr;

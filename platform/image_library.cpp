@@ -1,5 +1,7 @@
 #include "platform/image_library.h"
 
+#include "platform/file_bytes.h"
+
 #include "platform/grey_level.h"
 #include "platform/image_guards.h"
 #include "platform/pcx.h"
@@ -652,23 +654,21 @@ ImageStatus ImageLibrary::saveBitmap(const CDIB& bitmap, const std::filesystem::
 
 ImageResult<std::vector<std::uint8_t>> readFileBytes(const std::filesystem::path& path)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return imageFailure(ImageError::CannotOpen, path.string() + ": " + std::strerror(errno));
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec)
-        return imageFailure(ImageError::CannotOpen, path.string() + ": " + ec.message());
     std::vector<std::uint8_t> bytes;
-    try {
-        bytes.resize(static_cast<std::size_t>(size));
-    } catch (const std::exception&) {
+    switch (platform::readFileBytes(path, bytes)) {
+    case platform::FileReadError::None:
+        return bytes;
+    case platform::FileReadError::NoMemory:
         return imageFailure(ImageError::OutOfMemory, path.string());
+    case platform::FileReadError::NotFound:
+        return imageFailure(ImageError::CannotOpen, path.string() + ": no such file");
+    case platform::FileReadError::TooLarge:
+        return imageFailure(ImageError::CannotOpen, path.string() + ": too large");
+    case platform::FileReadError::CannotOpen:
+    case platform::FileReadError::ReadFailed:
+        break;
     }
-    if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
-        return imageFailure(ImageError::CannotOpen, path.string() + ": short read");
-    return bytes;
+    return imageFailure(ImageError::CannotOpen, path.string() + ": cannot be read");
 }
 
 ImageStatus writeFileReplacing(const std::filesystem::path& path, std::span<const std::uint8_t> bytes)
