@@ -8,6 +8,7 @@
 #include "ui/rendering_options_dialog.h"
 #include "ui/control_docks.h"
 #include "ui/daubwerk_view.h"
+#include "ui/paint_controls_dock.h"
 #include "ui/six_axis_input.h"
 #include "ui/map_paths_dialog.h"
 #include "ui/tip_dialog.h"
@@ -244,6 +245,8 @@ void CMainFrame::buildDocks()
     m_bookmarks = new BookmarksDock(m_session, *m_view, this);
     m_objects = new ObjectsDock(m_session, *m_view, this);
     m_lights = new LightsDock(m_session, *m_view, this);
+    m_paintControls = new PaintControlsDock(m_session, this);
+    addDockWidget(Qt::LeftDockWidgetArea, m_paintControls);
     const std::pair<QDockWidget*, CommandId> docks[] = {
         {m_bookmarks, CommandId::WindowBookmarks},
         {m_objects, CommandId::WindowObjects},
@@ -305,6 +308,7 @@ bool CMainFrame::openFile(const QString& path)
     m_bookmarks->refresh();
     m_objects->refresh();
     m_lights->refresh();
+    m_paintControls->refresh(); // a project brings its own brush and paint tables
     refreshViewCommands();
     return opened;
 }

@@ -22,6 +22,7 @@ namespace daub::ui {
 class BookmarksDock;
 class CDaubwerkView;
 class LightsDock;
+class PaintControlsDock;
 class SixAxisInput;
 class ObjectsDock;
 
@@ -37,6 +38,7 @@ public:
     BookmarksDock* bookmarksDock() const { return m_bookmarks; }
     ObjectsDock* objectsDock() const { return m_objects; }
     LightsDock* lightsDock() const { return m_lights; }
+    PaintControlsDock* paintControlsDock() const { return m_paintControls; }
 
     // Every action of a command: its menu item and its accelerators.
     const std::vector<QAction*>& actions(CommandId id) const;
@@ -73,6 +75,7 @@ private:
     ObjectsDock* m_objects = nullptr;
     LightsDock* m_lights = nullptr;
     SixAxisInput* m_sixAxis = nullptr; // owned as a child object
+    PaintControlsDock* m_paintControls = nullptr;
     std::vector<QAction*> m_recentActions; // "&1 path" ... in front of the placeholder
     std::array<std::vector<QAction*>, static_cast<std::size_t>(CommandId::Count)> m_actions;
 };

@@ -1,0 +1,54 @@
+#pragma once
+// The painting side of the control panel, as one dock: the brush and paint lists
+// (choosing an entry makes it current), the brush-scale trackbar (1-4), and simple
+// colour swatches for the foreground and background colours with the paint strength.
+// The full colour picker replaces the swatches later.
+
+#include <QDockWidget>
+
+class QListWidget;
+class QSlider;
+class QToolButton;
+
+namespace daub {
+class Session;
+}
+
+namespace daub::ui {
+
+class PaintControlsDock : public QDockWidget {
+    Q_OBJECT
+public:
+    explicit PaintControlsDock(Session& session, QWidget* parent = nullptr);
+
+    // Reloads the lists and controls from the session (after a project brought its tables).
+    void refresh();
+
+    // What the swatches and the trackbar do, callable without their dialogs.
+    void setForeground(const QColor& colour);
+    void setBackground(const QColor& colour);
+    void setStrength(int strength);   // 0..255, the top byte of the foreground word
+    void setBrushScale(int scale);    // 1..4
+
+    QListWidget* brushList() const { return m_brushes; }
+    QListWidget* paintList() const { return m_paints; }
+    QSlider* scaleSlider() const { return m_scale; }
+
+private:
+    void showSwatches();
+
+    Session& m_session;
+    QListWidget* m_brushes;
+    QListWidget* m_paints;
+    QSlider* m_scale;
+    QSlider* m_strength;
+    QToolButton* m_foreground;
+    QToolButton* m_background;
+    bool m_filling = false;
+};
+
+// Colour words keep red in bits 0-7, green 8-15, blue 16-23 and the strength above.
+QColor colourOfWord(std::uint32_t word);
+std::uint32_t wordOfColour(const QColor& colour, std::uint32_t keepTopByteOf);
+
+} // namespace daub::ui
