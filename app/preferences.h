@@ -10,6 +10,14 @@ namespace daub {
 
 constexpr int kMaxMapPaths = 32;
 
+// Render levels, as StillRenderLevel and MoveRenderLevel store them.
+enum class RenderLevel : std::int8_t { WireFrame = 0, Flat = 1, FlatTextured = 2, Smooth = 3, SmoothBumped = 4 };
+
+// Larger undo buffers are refused: the buffer is zero-filled at allocation, and an
+// absurd size from a damaged profile or project would exhaust memory before anything
+// could report it.
+constexpr std::int32_t kMaxUndoBufferMegabytes = 1024;
+
 struct Preferences {
     // "General Preferences"
     std::int32_t toolLock = 0;

@@ -39,11 +39,7 @@ struct PreferenceKey {
 inline constexpr std::int32_t kI32Min = INT32_MIN;
 inline constexpr std::int32_t kI32Max = INT32_MAX;
 inline constexpr std::int32_t kFullIntensity = 65536; // 1.0 in 16.16
-inline constexpr std::int32_t kHighestRenderLevel = 4;
-// Larger undo buffers are refused: the buffer is zero-filled at allocation, and an
-// absurd size from a damaged profile would exhaust memory before anything could
-// report it.
-inline constexpr std::int32_t kMaxUndoBufferMegabytes = 1024;
+inline constexpr std::int32_t kHighestRenderLevel = static_cast<std::int32_t>(RenderLevel::SmoothBumped);
 
 inline constexpr std::array<PreferenceKey, 15> kPreferenceKeys{{
     {kGeneralSection, "ToolLock", &Preferences::toolLock, 0, kI32Min, kI32Max},

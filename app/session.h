@@ -29,8 +29,6 @@ enum class Tool : int {
     PenEraser = 5000,
 };
 
-enum class RenderLevel : std::int8_t { WireFrame = 0, Flat = 1, FlatTextured = 2, Smooth = 3, SmoothBumped = 4 };
-
 class Session {
 public:
     explicit Session(UiServices& ui);

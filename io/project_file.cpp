@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <unistd.h>
 
@@ -101,6 +102,27 @@ void readArray(ByteReader& in, std::vector<T>& values)
         else
             v = static_cast<T>(in.u16le());
     }
+}
+
+// The stored geometry arrays in file order; SceneT is Scene or const Scene.
+template <typename SceneT, typename Fn>
+void forEachGeometryArray(SceneT& s, Fn&& fn)
+{
+    for (auto& a : s.cornerUV)
+        fn(a);
+    fn(s.modelX);
+    fn(s.modelY);
+    fn(s.modelZ);
+    fn(s.faceNormalX);
+    fn(s.faceNormalY);
+    fn(s.faceNormalZ);
+    for (auto& a : s.corner)
+        fn(a);
+    for (auto& a : s.cornerNormal)
+        fn(a);
+    fn(s.faceFlags);
+    fn(s.faceSmoothing);
+    fn(s.faceMaterial);
 }
 
 void writeMaterial(ByteWriter& out, const Material& m)
@@ -352,21 +374,7 @@ std::vector<std::uint8_t> encodeProject(const Session& session, const WindowRect
     for (const Material& m : s.materials)
         writeMaterial(out, m);
 
-    for (const auto& a : s.cornerUV)
-        writeArray(out, a);
-    writeArray(out, s.modelX);
-    writeArray(out, s.modelY);
-    writeArray(out, s.modelZ);
-    writeArray(out, s.faceNormalX);
-    writeArray(out, s.faceNormalY);
-    writeArray(out, s.faceNormalZ);
-    for (const auto& a : s.corner)
-        writeArray(out, a);
-    for (const auto& a : s.cornerNormal)
-        writeArray(out, a);
-    writeArray(out, s.faceFlags);
-    writeArray(out, s.faceSmoothing);
-    writeArray(out, s.faceMaterial);
+    forEachGeometryArray(s, [&](const auto& values) { writeArray(out, values); });
 
     for (const ViewBookmark& b : s.bookmarks) {
         writeCountedString(out, b.name);
@@ -474,7 +482,11 @@ ProjectReadResult decodeProject(Session& session, std::span<const std::uint8_t> 
                                 LayerImageFiles* files)
 {
     ProjectReadResult result;
+    // Set once the undo settings were taken from the file: a refusal puts them back.
+    std::optional<Preferences> restorePrefs;
     auto refuse = [&](const std::string& text) {
+        if (restorePrefs)
+            session.prefs = *restorePrefs;
         daub::freeScene(session.scene);
         session.scene.objectCount = kNoScene;
         result.message = text;
@@ -554,11 +566,10 @@ ProjectReadResult decodeProject(Session& session, std::span<const std::uint8_t> 
     s.faceCount = faceCount;
     s.materialCount = materialCount;
     // The undo buffer follows the file's settings, as the rest of the session will.
-    const Preferences previousPrefs = session.prefs;
+    restorePrefs = session.prefs;
     session.prefs.useUndo = prefs.useUndo;
     session.prefs.bufferSizeMegabytes = prefs.bufferSizeMegabytes;
     if (!session.allocateScene(true)) {
-        session.prefs = previousPrefs;
         return refuse(kBadProject6);
     }
     prefs.useUndo = session.prefs.useUndo; // switched off when the buffer failed
@@ -574,51 +585,32 @@ ProjectReadResult decodeProject(Session& session, std::span<const std::uint8_t> 
         in.skip(1);
         if (static_cast<std::uint64_t>(o.firstFace) + o.faceCount > static_cast<std::uint64_t>(faceCount) ||
             static_cast<std::uint64_t>(o.firstVertex) + o.vertexCount > static_cast<std::uint64_t>(vertexCount)) {
-            session.prefs = previousPrefs;
             return refuse(kBadProject7);
         }
     }
     for (Material& m : s.materials)
         readMaterial(in, m, slotByteSize);
 
-    for (auto& a : s.cornerUV)
-        readArray(in, a);
-    readArray(in, s.modelX);
-    readArray(in, s.modelY);
-    readArray(in, s.modelZ);
-    readArray(in, s.faceNormalX);
-    readArray(in, s.faceNormalY);
-    readArray(in, s.faceNormalZ);
-    for (auto& a : s.corner)
-        readArray(in, a);
-    for (auto& a : s.cornerNormal)
-        readArray(in, a);
-    readArray(in, s.faceFlags);
-    readArray(in, s.faceSmoothing);
-    readArray(in, s.faceMaterial);
+    forEachGeometryArray(s, [&](auto& values) { readArray(in, values); });
     for (const auto& a : s.corner)
         for (std::int32_t v : a)
             if (v < 0 || v >= vertexCount) {
-                session.prefs = previousPrefs;
                 return refuse(kBadProject7);
             }
     for (std::int16_t m : s.faceMaterial)
         if (m < 0 || m > materialCount) {
-            session.prefs = previousPrefs;
             return refuse(kBadProject7);
         }
 
     std::vector<ViewBookmark> bookmarks(static_cast<std::size_t>(bookmarkCount));
     for (ViewBookmark& b : bookmarks) {
         if (!readCountedString(in, b.name)) {
-            session.prefs = previousPrefs;
             return refuse(kBadProject6);
         }
         b.view = readViewState(in);
     }
     PaintSystemBlock paintBlock;
     if (!readSettings(in, prefs) || !readPaintSystemBlock(in, paintBlock)) {
-        session.prefs = previousPrefs;
         return refuse(kBadProject6);
     }
 
@@ -636,7 +628,6 @@ ProjectReadResult decodeProject(Session& session, std::span<const std::uint8_t> 
                             static_cast<std::uint64_t>(m.mapWidth) * static_cast<std::uint64_t>(m.mapHeight) <= kMaxMapPixels;
         for (const LayerStack& st : m.stacks) {
             if (st.layerCount < 0 || st.layerCount > kMaxLayers || (!sizeOk && st.layerCount > 0)) {
-                session.prefs = previousPrefs;
                 return refuse(kBadProject6);
             }
         }
@@ -651,7 +642,6 @@ ProjectReadResult decodeProject(Session& session, std::span<const std::uint8_t> 
             for (LayerStack& st : m.stacks)
                 for (int j = 0; j < st.layerCount; ++j)
                     if (!readCountedString(in, st.names[static_cast<std::size_t>(j)])) {
-                        session.prefs = previousPrefs;
                         return refuse(kBadProject6);
                     }
             continue;
@@ -677,14 +667,12 @@ ProjectReadResult decodeProject(Session& session, std::span<const std::uint8_t> 
                         const bool created = wantColour ? image->createColour(m.mapWidth, m.mapHeight)
                                                         : image->createGrey(m.mapWidth, m.mapHeight);
                         if (!created) {
-                            session.prefs = previousPrefs;
                             return refuse(kBadProject6);
                         }
                     }
                     (alpha ? st.alphas : st.images)[static_cast<std::size_t>(j)] = std::move(image);
                 }
                 if (!readCountedString(in, st.names[static_cast<std::size_t>(j)])) {
-                    session.prefs = previousPrefs;
                     return refuse(kBadProject6);
                 }
             }
@@ -697,7 +685,6 @@ ProjectReadResult decodeProject(Session& session, std::span<const std::uint8_t> 
         }
     }
     if (in.failed()) {
-        session.prefs = previousPrefs;
         return refuse(kBadProject6);
     }
 

@@ -211,7 +211,7 @@ bool UndoBuffer::allocate(std::int32_t megabytes)
 {
     free();
     // A size from a damaged profile or project must not zero-fill all of memory.
-    if (megabytes <= 0 || megabytes > kMaxUndoMegabytes)
+    if (megabytes <= 0 || megabytes > kMaxUndoBufferMegabytes)
         return false;
     try {
         m_bytes.assign(static_cast<std::size_t>(megabytes) * kMegabyte, 0);

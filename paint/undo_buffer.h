@@ -16,6 +16,7 @@
 // Records may straddle the end of the ring. Recording over the oldest record loses it
 // (and everything before it).
 
+#include "app/preferences.h"
 #include "app/map_types.h"
 #include "paint/composite.h"
 
@@ -26,8 +27,6 @@
 #include <vector>
 
 namespace daub {
-
-constexpr std::int32_t kMaxUndoMegabytes = 1024;
 
 struct Scene;
 struct Material;

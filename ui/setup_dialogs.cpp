@@ -39,17 +39,23 @@ QDialogButtonBox* okCancel(QDialog* dialog)
 
 constexpr std::array<const char*, 3> kFitNames{"Scale", "Tile", "Decal"};
 
+// The material the dialog is about, when it has a name.
+void addMaterialName(QVBoxLayout* layout, const std::string& materialName, QWidget* parent)
+{
+    if (materialName.empty())
+        return;
+    auto* name = new QLabel(qs(materialName), parent);
+    name->setObjectName(QStringLiteral("materialName"));
+    layout->addWidget(name);
+}
+
 } // namespace
 
 BitmapTextureDialog::BitmapTextureDialog(const BitmapTextureRequest& request, QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Bitmap Texture"));
     auto* layout = new QVBoxLayout(this);
-    if (!request.materialName.empty()) {
-        auto* name = new QLabel(qs(request.materialName), this);
-        name->setObjectName(QStringLiteral("materialName"));
-        layout->addWidget(name);
-    }
+    addMaterialName(layout, request.materialName, this);
     layout->addWidget(new QLabel(QStringLiteral("This material has no bitmap associated with it."), this));
     m_generate = new QRadioButton(QStringLiteral("Generate a bitmap from diffuse colour"), this);
     m_generate->setObjectName(QStringLiteral("generate"));
@@ -79,11 +85,7 @@ TexturemapSizeDialog::TexturemapSizeDialog(const TexturemapSizeRequest& request,
 {
     setWindowTitle(QStringLiteral("Texturemap Size"));
     auto* layout = new QVBoxLayout(this);
-    if (!request.materialName.empty()) {
-        auto* name = new QLabel(qs(request.materialName), this);
-        name->setObjectName(QStringLiteral("materialName"));
-        layout->addWidget(name);
-    }
+    addMaterialName(layout, request.materialName, this);
     layout->addWidget(new QLabel(QStringLiteral("Choose bitmap for default size,  or enter x and y size below"), this));
 
     m_maps = new QListWidget(this);

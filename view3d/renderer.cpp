@@ -18,11 +18,12 @@ using raster::kFixedShift;
 
 namespace {
 
-constexpr int kLevelWireFrame = 0;
-constexpr int kLevelFlat = 1;
-constexpr int kLevelFlatTextured = 2;
-constexpr int kLevelSmooth = 3;
-constexpr int kLevelBumped = 4;
+// The renderer takes levels as plain numbers; their names are the session's.
+constexpr int kLevelWireFrame = static_cast<int>(RenderLevel::WireFrame);
+constexpr int kLevelFlat = static_cast<int>(RenderLevel::Flat);
+constexpr int kLevelFlatTextured = static_cast<int>(RenderLevel::FlatTextured);
+constexpr int kLevelSmooth = static_cast<int>(RenderLevel::Smooth);
+constexpr int kLevelBumped = static_cast<int>(RenderLevel::SmoothBumped);
 constexpr int kMaxTextureSize = 65536;
 
 bool frameTarget(Scene& scene, FrameTarget& target)
