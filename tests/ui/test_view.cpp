@@ -57,6 +57,14 @@ int modelPixelsInCentre(const daub::ui::CDaubwerkView& view, int backdrop)
     return count;
 }
 
+// Shows the frame and opens the sample teapot in it.
+bool showWithTeapot(daub::ui::CMainFrame& frame)
+{
+    frame.show();
+    return QTest::qWaitForWindowExposed(&frame) &&
+           frame.openFile(QString::fromStdString((kSamples / "teapot.3ds").string()));
+}
+
 void sendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
 {
     QMouseEvent event(type, QPointF(at), widget->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
@@ -167,9 +175,7 @@ private slots:
         session.prefs.stillRenderLevel = 4;
         session.prefs.moveRenderLevel = 1;
         daub::ui::CMainFrame frame(session);
-        frame.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&frame));
-        QVERIFY(frame.openFile(QString::fromStdString((kSamples / "teapot.3ds").string())));
+        QVERIFY(showWithTeapot(frame));
         auto* view = frame.view();
         const QImage before = view->frameImage().copy();
 
@@ -198,9 +204,7 @@ private slots:
         daub::test::ScriptedUi ui;
         daub::Session session(ui);
         daub::ui::CMainFrame frame(session);
-        frame.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&frame));
-        QVERIFY(frame.openFile(QString::fromStdString((kSamples / "teapot.3ds").string())));
+        QVERIFY(showWithTeapot(frame));
         auto* view = frame.view();
         frame.actions(daub::ui::CommandId::ToolBrush).front()->trigger();
         QVERIFY(frame.actions(daub::ui::CommandId::ToolBrush).front()->isChecked());
@@ -235,9 +239,7 @@ private slots:
         daub::Session session(ui);
         session.prefs.mapPaths = {kSamples.string()};
         daub::ui::CMainFrame frame(session);
-        frame.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&frame));
-        QVERIFY(frame.openFile(QString::fromStdString((kSamples / "teapot.3ds").string())));
+        QVERIFY(showWithTeapot(frame));
         auto* view = frame.view();
         frame.actions(daub::ui::CommandId::PositionZoomWindow).front()->trigger();
         const QImage before = view->frameImage().copy();
@@ -323,9 +325,7 @@ private slots:
         daub::Session session(ui);
         session.prefs.mapPaths = {kSamples.string()};
         daub::ui::CMainFrame frame(session);
-        frame.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&frame));
-        QVERIFY(frame.openFile(QString::fromStdString((kSamples / "teapot.3ds").string())));
+        QVERIFY(showWithTeapot(frame));
         auto* view = frame.view();
         RecordingPainter painter;
         view->setToolPainter(&painter);
@@ -397,9 +397,7 @@ private slots:
         daub::Session session(ui);
         session.prefs.mapPaths = {kSamples.string()};
         daub::ui::CMainFrame frame(session);
-        frame.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&frame));
-        QVERIFY(frame.openFile(QString::fromStdString((kSamples / "teapot.3ds").string())));
+        QVERIFY(showWithTeapot(frame));
         auto* view = frame.view();
 
         // Bookmarks: the standard views of the new scene; clicking one moves there.
