@@ -398,19 +398,36 @@ void UndoBuffer::swapRecord(Scene& scene, std::uint64_t blockStart, const UndoHe
     addChange(changes, h.materialIndex, blockRect(*m, h));
 }
 
-bool UndoBuffer::undoOne(Scene& scene, std::vector<UndoChange>& changes, bool& firstDab)
+bool UndoBuffer::recordEndingAt(std::uint64_t end, UndoHeader& header, std::uint64_t& start) const
 {
-    if (m_write < m_oldest + kRecordFrameBytes)
+    if (end < m_oldest + kRecordFrameBytes)
         return false;
     UndoHeader trailing;
-    if (!readHeader(m_write - kUndoHeaderByteSize, trailing))
+    if (!readHeader(end - kUndoHeaderByteSize, trailing))
         return false;
     const std::uint64_t recordBytes = kRecordFrameBytes + trailing.blockByteSize();
-    if (recordBytes > m_write - m_oldest)
+    if (recordBytes > end - m_oldest)
         return false; // it started before the oldest whole record: overwritten
-    const std::uint64_t start = m_write - recordBytes;
     UndoHeader leading;
-    if (!readHeader(start, leading) || !(leading == trailing))
+    if (!readHeader(end - recordBytes, leading) || !(leading == trailing))
+        return false;
+    header = trailing;
+    start = end - recordBytes;
+    return true;
+}
+
+bool UndoBuffer::canUndo() const
+{
+    UndoHeader header;
+    std::uint64_t start = 0;
+    return allocated() && m_undoAvailable && recordEndingAt(m_write, header, start);
+}
+
+bool UndoBuffer::undoOne(Scene& scene, std::vector<UndoChange>& changes, bool& firstDab)
+{
+    UndoHeader trailing;
+    std::uint64_t start = 0;
+    if (!recordEndingAt(m_write, trailing, start))
         return false;
     swapRecord(scene, start + kUndoHeaderByteSize, trailing, changes);
     m_write = start;

@@ -79,6 +79,10 @@ public:
 
     bool undoAvailable() const { return m_undoAvailable; }
     bool redoAvailable() const { return m_redoAvailable; }
+    // Whether an Undo now would take back a record: undo is available and a whole
+    // record ends at the write position. The flag alone stays set after the oldest
+    // record was undone, until an Undo finds nothing; menus need the exact answer.
+    bool canUndo() const;
 
     // Copies the texels of the header's block, for every map type whose saved flag
     // is set, from the material's layers given in the header. Kills the redo history.
@@ -98,6 +102,9 @@ public:
 
 private:
     bool undoOne(Scene& scene, std::vector<UndoChange>& changes, bool& firstDab);
+    // The whole record that ends at end: its header and its start. False when none
+    // does (nothing recorded there, or it was partly overwritten).
+    bool recordEndingAt(std::uint64_t end, UndoHeader& header, std::uint64_t& start) const;
     bool readHeader(std::uint64_t position, UndoHeader& header) const;
     void swapRecord(Scene& scene, std::uint64_t blockStart, const UndoHeader& header, std::vector<UndoChange>& changes);
     void write(std::uint64_t position, std::span<const std::uint8_t> bytes);

@@ -121,9 +121,13 @@ TEST(Undo, UndoSingleThenUndoRestoreDabByDabThenTheStroke)
     ASSERT_EQ(single.size(), 1u);
     EXPECT_EQ(single[0].materialIndex, 1);
     EXPECT_TRUE(p.undo.redoAvailable());
+    EXPECT_TRUE(p.undo.canUndo());
     p.undo.undo(p.scene);
     EXPECT_EQ(snapshot(p.m()), s0);
-    // Nothing older: the next Undo finds no record and undo becomes unavailable.
+    // Nothing older: the flag stays until the next Undo finds no record, but the
+    // menu's question is answered at once.
+    EXPECT_TRUE(p.undo.undoAvailable());
+    EXPECT_FALSE(p.undo.canUndo());
     EXPECT_TRUE(p.undo.undo(p.scene).empty());
     EXPECT_FALSE(p.undo.undoAvailable());
 }
@@ -206,9 +210,11 @@ TEST(Undo, RingWrapLosesTheOldestDabs)
         p.dab(n, static_cast<std::uint16_t>(n * 2000), static_cast<std::uint16_t>(n * 1500));
         states.push_back(snapshot(p.m()));
     }
+    EXPECT_TRUE(p.undo.canUndo());
     p.undo.undo(p.scene);
     EXPECT_EQ(snapshot(p.m()), states[13]);
     EXPECT_FALSE(p.undo.undoAvailable());
+    EXPECT_FALSE(p.undo.canUndo());
     EXPECT_TRUE(p.undo.undo(p.scene).empty());
     p.undo.redo(p.scene);
     EXPECT_EQ(snapshot(p.m()), states[30]);
