@@ -35,12 +35,16 @@ LayersDock::LayersDock(Session& session, ViewDisplay& display, QWidget* parent)
     m_materials = list(QStringLiteral("layerMaterials"), page);
     m_types = list(QStringLiteral("layerTypes"), page);
     m_layers = list(QStringLiteral("layerList"), page);
+    // The map types never scroll; the layers get the most room.
+    for (const std::string_view name : kLayerTypeListNames)
+        m_types->addItem(qs(name));
+    m_types->setFixedHeight(m_types->sizeHintForRow(0) * kMapTypeCount + 2 * m_types->frameWidth());
     layout->addWidget(new QLabel(QStringLiteral("Materials"), page));
-    layout->addWidget(m_materials);
+    layout->addWidget(m_materials, 1);
     layout->addWidget(new QLabel(QStringLiteral("Map Types"), page));
     layout->addWidget(m_types);
     layout->addWidget(new QLabel(QStringLiteral("Layers"), page));
-    layout->addWidget(m_layers, 1);
+    layout->addWidget(m_layers, 2);
     m_title = new QLabel(page);
     m_title->setObjectName(QStringLiteral("layerTitle"));
     m_title->setWordWrap(true);

@@ -56,7 +56,12 @@ SixAxisWindow::SixAxisWindow(SixAxisSettings& settings, QWidget* parent)
     m_sensitivity = new QSlider(Qt::Horizontal, this);
     m_sensitivity->setObjectName(QStringLiteral("sensitivity"));
     m_sensitivity->setRange(kMinSensitivity, kMaxSensitivity);
-    form->addRow(QStringLiteral("Sensitivity"), m_sensitivity);
+    auto* sensitivityRow = new QHBoxLayout;
+    sensitivityRow->addWidget(m_sensitivity, 1);
+    auto* sensitivityValue = new QLabel(this);
+    sensitivityRow->addWidget(sensitivityValue);
+    connect(m_sensitivity, &QSlider::valueChanged, sensitivityValue, qOverload<int>(&QLabel::setNum));
+    form->addRow(QStringLiteral("Sensitivity"), sensitivityRow);
     layout->addLayout(form);
 
     connect(m_button1, &QListWidget::currentRowChanged, this, [this](int row) {
