@@ -83,8 +83,9 @@ LayersDock::LayersDock(Session& session, ViewDisplay& display, QWidget* parent)
         Material* m = chosenMaterial();
         if (m_filling || row < 0 || !m)
             return;
-        chooseLayer(*m, m_display, chosenType(), row);
-        fillLayers();
+        // Only the title follows: the list must not be rebuilt inside its own signal.
+        if (chooseLayer(*m, m_display, chosenType(), row))
+            showTitle();
     });
     connect(m_onObject, &QCheckBox::toggled, this, [this](bool on) {
         if (Material* m = chosenMaterial(); m && !m_filling)
@@ -141,15 +142,23 @@ void LayersDock::fillLayers()
     const int current = m ? currentLayerRow(*m, type) : -1;
     if (current >= 0)
         m_layers->setCurrentRow(current);
-    if (m)
-        m_title->setText(QString::fromStdString(layerViewTitle(*m, type, current)));
-    else
-        m_title->clear();
-    m_onObject->setEnabled(m != nullptr);
+    showTitle();
+    m_onObject->setEnabled(m && m->textured);
     m_onObject->setChecked(m && m->renderLayerOnObject);
     for (QAction* action : m_menu->actions())
         action->setEnabled(!rows.empty());
     m_filling = false;
+}
+
+void LayersDock::showTitle()
+{
+    const Material* m = chosenMaterial();
+    if (!m) {
+        m_title->clear();
+        return;
+    }
+    const MapType type = chosenType();
+    m_title->setText(QString::fromStdString(layerViewTitle(*m, type, currentLayerRow(*m, type))));
 }
 
 void LayersDock::runCommand(LayerMenuCommand command)

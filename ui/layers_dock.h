@@ -48,6 +48,7 @@ private:
     MapType chosenType() const;
     void fillTypes();
     void fillLayers();
+    void showTitle();
 
     Session& m_session;
     ViewDisplay& m_display;

@@ -110,6 +110,8 @@ private slots:
         // Layer 0 is listed and may be chosen, but then nothing is painted in Colour.
         o.dock->layerList()->setCurrentRow(0);
         QCOMPARE(o.painted().currentLayer[daub::index(daub::MapType::Colour)], 0);
+        QCOMPARE(o.dock->titleLabel()->text(),
+                 QStringLiteral("Material: Painted  -  Layer: Renderer Layer (view only)  -  Type: Colour"));
         o.dock->layerList()->setCurrentRow(1);
         QCOMPARE(o.painted().currentLayer[daub::index(daub::MapType::Colour)], 1);
 
