@@ -1,5 +1,6 @@
 #include "paint/layers_page.h"
 
+#include "app/session.h"
 #include "paint/composite.h"
 
 #include <algorithm>
@@ -81,9 +82,14 @@ void setRenderLayerOnObject(Material& m, ViewDisplay& display, bool on)
     showChosenLayer(m, display);
 }
 
-LayerCommandResult runLayerMenuCommand(UiServices& ui, Material& m, ViewDisplay& display, MapType type,
+LayerCommandResult runLayerMenuCommand(Session& session, ViewDisplay& display, int materialIndex, MapType type,
                                        LayerMenuCommand command)
 {
+    Material* material = layerMaterial(session.scene, materialIndex);
+    if (!material)
+        return LayerCommandResult::Unchanged;
+    Material& m = *material;
+    UiServices& ui = session.ui();
     LayerCommandResult result = LayerCommandResult::Unchanged;
     switch (command) {
     case LayerMenuCommand::CollapseAll: result = collapseAllLayers(ui, m, type); break;
@@ -102,6 +108,7 @@ LayerCommandResult runLayerMenuCommand(UiServices& ui, Material& m, ViewDisplay&
     }
     if (result != LayerCommandResult::Done)
         return result;
+    session.undo.layersChanged(materialIndex, type);
     // The highlighted row is the layer the user last chose; after a command it is
     // the stack's new current layer, so the object shows that one too.
     const int current = currentLayerRow(m, type);

@@ -19,6 +19,8 @@
 
 namespace daub {
 
+class Session;
+
 // How layer 0 is listed (its stored name differs in letter case).
 constexpr std::string_view kRendererLayerListName = "Renderer Layer (View Only)";
 constexpr std::string_view kRenderLayerOnObjectLabel = "Render Layer On Object";
@@ -68,11 +70,13 @@ bool chooseLayer(Material& material, ViewDisplay& display, MapType type, int lay
 // Sets the render-layer-on-object switch, recomposites and renders.
 void setRenderLayerOnObject(Material& material, ViewDisplay& display, bool on);
 
-// Runs one context-menu command on the stack of the material and map type, with
-// the command's questions and refusals through ui; New asks for the name first
-// (Cancel does nothing). When the stack changed, the shown layer follows the new
-// current layer and the view renders.
-LayerCommandResult runLayerMenuCommand(UiServices& ui, Material& material, ViewDisplay& display, MapType type,
+// Runs one context-menu command on the stack of a material (1..count) and map type,
+// with the command's questions and refusals through the session's UiServices; New
+// asks for the name first (Cancel does nothing). When the stack changed, the undo
+// history stops restoring that map type of that material in the dabs recorded before
+// (their layer numbers name other layers now), the shown layer follows the new
+// current layer and the view renders. An unknown material does nothing (Unchanged).
+LayerCommandResult runLayerMenuCommand(Session& session, ViewDisplay& display, int materialIndex, MapType type,
                                        LayerMenuCommand command);
 
 } // namespace daub

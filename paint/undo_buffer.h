@@ -100,6 +100,13 @@ public:
     // end of what was undone.
     std::vector<UndoChange> redo(Scene& scene);
 
+    // A layer command changed the stack of one map type of a material (layers added,
+    // removed, reordered or merged). Records name layers by number, and the numbers
+    // now name other layers (or other contents), so Undo and Redo no longer touch that
+    // map type of that material in any record made before; its other map types and
+    // later records are restored as usual.
+    void layersChanged(int materialIndex, MapType type);
+
 private:
     bool undoOne(Scene& scene, std::vector<UndoChange>& changes, bool& firstDab);
     // The whole record that ends at end: its header and its start. False when none
@@ -111,7 +118,16 @@ private:
     void read(std::uint64_t position, std::span<std::uint8_t> bytes) const;
     std::uint8_t* contiguous(std::uint64_t position, std::size_t length);
 
+    // Records that start before `before` skip the map type of the material.
+    struct LayerFence {
+        int materialIndex = 0;
+        MapType type = MapType::Colour;
+        std::uint64_t before = 0;
+    };
+    bool fenced(const UndoHeader& header, MapType type, std::uint64_t recordStart) const;
+
     std::vector<std::uint8_t> m_bytes;
+    std::vector<LayerFence> m_fences;
     // Positions are counted in bytes from the buffer's allocation and never wrap; the
     // byte of position p lives at p mod size. Records whole in the ring start at or
     // after m_oldest.

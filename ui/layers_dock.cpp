@@ -163,10 +163,7 @@ void LayersDock::showTitle()
 
 void LayersDock::runCommand(LayerMenuCommand command)
 {
-    Material* m = chosenMaterial();
-    if (!m)
-        return;
-    runLayerMenuCommand(m_session.ui(), *m, m_display, chosenType(), command);
+    runLayerMenuCommand(m_session, m_display, m_material, chosenType(), command);
     fillLayers();
 }
 
