@@ -21,6 +21,26 @@ void showChosenLayer(Material& m, ViewDisplay& display)
     display.renderView();
 }
 
+struct LayerSpan {
+    int first = 0;
+    int last = -1;
+};
+
+// The layer numbers whose layer or contents a command that succeeded changed: New
+// gives a number that may have named a deleted layer, Delete moves every layer above
+// it down, Promote and Demote swap two, Collapse All merges all into the base.
+LayerSpan changedLayers(LayerMenuCommand command, int countBefore, int currentBefore)
+{
+    switch (command) {
+    case LayerMenuCommand::NewLayer: return {countBefore, countBefore};
+    case LayerMenuCommand::DeleteLayer: return {currentBefore, countBefore - 1};
+    case LayerMenuCommand::PromoteLayer: return {currentBefore - 1, currentBefore};
+    case LayerMenuCommand::DemoteLayer: return {currentBefore, currentBefore + 1};
+    case LayerMenuCommand::CollapseAll: return {1, countBefore - 1};
+    }
+    return {};
+}
+
 } // namespace
 
 std::vector<std::string> layerMaterialNames(const Scene& scene)
@@ -90,6 +110,8 @@ LayerCommandResult runLayerMenuCommand(Session& session, ViewDisplay& display, i
         return LayerCommandResult::Unchanged;
     Material& m = *material;
     UiServices& ui = session.ui();
+    const int countBefore = stackCount(m, type);
+    const int currentBefore = m.currentLayer[index(type)];
     LayerCommandResult result = LayerCommandResult::Unchanged;
     switch (command) {
     case LayerMenuCommand::CollapseAll: result = collapseAllLayers(ui, m, type); break;
@@ -108,7 +130,8 @@ LayerCommandResult runLayerMenuCommand(Session& session, ViewDisplay& display, i
     }
     if (result != LayerCommandResult::Done)
         return result;
-    session.undo.layersChanged(materialIndex, type);
+    const LayerSpan changed = changedLayers(command, countBefore, currentBefore);
+    session.undo.layersChanged(materialIndex, type, changed.first, changed.last);
     // The highlighted row is the layer the user last chose; after a command it is
     // the stack's new current layer, so the object shows that one too.
     const int current = currentLayerRow(m, type);

@@ -73,9 +73,10 @@ void setRenderLayerOnObject(Material& material, ViewDisplay& display, bool on);
 // Runs one context-menu command on the stack of a material (1..count) and map type,
 // with the command's questions and refusals through the session's UiServices; New
 // asks for the name first (Cancel does nothing). When the stack changed, the undo
-// history stops restoring that map type of that material in the dabs recorded before
-// (their layer numbers name other layers now), the shown layer follows the new
-// current layer and the view renders. An unknown material does nothing (Unchanged).
+// history stops restoring the dabs recorded before on the layers the command
+// renumbered or merged into (their numbers name other layers now), the shown layer
+// follows the new current layer and the view renders. An unknown material does
+// nothing (Unchanged).
 LayerCommandResult runLayerMenuCommand(Session& session, ViewDisplay& display, int materialIndex, MapType type,
                                        LayerMenuCommand command);
 

@@ -361,18 +361,20 @@ bool UndoBuffer::record(const Material& material, const UndoHeader& requested)
     return true;
 }
 
-void UndoBuffer::layersChanged(int materialIndex, MapType type)
+void UndoBuffer::layersChanged(int materialIndex, MapType type, int firstLayer, int lastLayer)
 {
-    if (!allocated() || m_redoLimit <= m_oldest)
+    if (!allocated() || m_redoLimit <= m_oldest || firstLayer > lastLayer)
         return;
     // Undone records (up to the redo limit) were made before the command as well.
-    m_fences.push_back({materialIndex, type, m_redoLimit});
+    m_fences.push_back({materialIndex, type, firstLayer, lastLayer, m_redoLimit});
 }
 
 bool UndoBuffer::fenced(const UndoHeader& header, MapType type, std::uint64_t recordStart) const
 {
+    const int layer = header.layers[index(type)];
     return std::any_of(m_fences.begin(), m_fences.end(), [&](const LayerFence& fence) {
-        return fence.materialIndex == header.materialIndex && fence.type == type && recordStart < fence.before;
+        return fence.materialIndex == header.materialIndex && fence.type == type && recordStart < fence.before
+            && layer >= fence.firstLayer && layer <= fence.lastLayer;
     });
 }
 

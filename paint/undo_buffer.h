@@ -100,12 +100,13 @@ public:
     // end of what was undone.
     std::vector<UndoChange> redo(Scene& scene);
 
-    // A layer command changed the stack of one map type of a material (layers added,
-    // removed, reordered or merged). Records name layers by number, and the numbers
-    // now name other layers (or other contents), so Undo and Redo no longer touch that
-    // map type of that material in any record made before; its other map types and
-    // later records are restored as usual.
-    void layersChanged(int materialIndex, MapType type);
+    // A layer command changed layers firstLayer..lastLayer of one map type of a
+    // material (added, removed, reordered or merged into). Records name layers by
+    // number, and those numbers now name other layers or other contents, so Undo and
+    // Redo no longer touch that map type in the records made before that name one of
+    // them. Their other map types, other layer numbers and later records are restored
+    // as usual.
+    void layersChanged(int materialIndex, MapType type, int firstLayer, int lastLayer);
 
 private:
     bool undoOne(Scene& scene, std::vector<UndoChange>& changes, bool& firstDab);
@@ -118,10 +119,13 @@ private:
     void read(std::uint64_t position, std::span<std::uint8_t> bytes) const;
     std::uint8_t* contiguous(std::uint64_t position, std::size_t length);
 
-    // Records that start before `before` skip the map type of the material.
+    // Records that start before `before` skip the map type of the material when
+    // they name one of the layers firstLayer..lastLayer.
     struct LayerFence {
         int materialIndex = 0;
         MapType type = MapType::Colour;
+        int firstLayer = 0;
+        int lastLayer = 0;
         std::uint64_t before = 0;
     };
     bool fenced(const UndoHeader& header, MapType type, std::uint64_t recordStart) const;

@@ -221,7 +221,7 @@ TEST(Undo, LayerCommandsFenceTheirMapTypeInEarlierRecords)
     p.dab(1, 30000, 30000);
     test::ScriptedUi ui;
     ASSERT_EQ(promoteLayer(ui, p.m(), MapType::Colour), LayerCommandResult::Done);
-    p.undo.layersChanged(1, MapType::Colour);
+    p.undo.layersChanged(1, MapType::Colour, 1, 2);
     const auto colourAfterPromote = layerBytes(p.m(), MapType::Colour);
     p.dab(1, 10000, 10000); // on the promoted layer, now number 1
 
@@ -245,7 +245,7 @@ TEST(Undo, DabAfterALayerCommandIsNotFenced)
     p.undo.undo(p.scene);
     test::ScriptedUi ui;
     ASSERT_EQ(promoteLayer(ui, p.m(), MapType::Colour), LayerCommandResult::Done);
-    p.undo.layersChanged(1, MapType::Colour);
+    p.undo.layersChanged(1, MapType::Colour, 1, 2);
     const auto before = snapshot(p.m());
     p.dab(1, 50000, 50000);
     ASSERT_NE(snapshot(p.m()), before);

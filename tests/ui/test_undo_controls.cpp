@@ -5,12 +5,16 @@
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_dir.h"
 #include "ui/daubwerk_view.h"
+#include "ui/layers_dock.h"
 #include "ui/main_frame.h"
+#include "view3d/pick.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -152,6 +156,56 @@ private slots:
         QVERIFY(frame.openFile(QString::fromStdString((kSamples / "teapot.3ds").string())));
         QVERIFY(!enabled(frame, CommandId::EditUndo));
         QVERIFY(!enabled(frame, CommandId::EditRedo));
+    }
+
+    void layerCommandsKeepTheUndoOfLayersTheyLeaveAlone()
+    {
+        daub::test::ScriptedUi ui;
+        daub::Session session(ui);
+        daub::ui::CMainFrame frame(session);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QVERIFY(frame.openFile(QString::fromStdString((kSamples / "teapot.3ds").string())));
+        auto* view = frame.view();
+        const daub::PickResult pick = daub::pickSurface(session.scene, view->width() / 2, view->height() / 2);
+        QVERIFY(pick.hit());
+        const int materialIndex = session.scene.faceMaterial[pick.face];
+        daub::Material& material = session.scene.materials[static_cast<std::size_t>(materialIndex)];
+        daub::LayerStack& colour = material.stack(daub::MapType::Colour);
+        QCOMPARE(colour.layerCount, std::int8_t{2});
+        const auto bytes = [](const daub::CDIB& image) {
+            return QByteArray(reinterpret_cast<const char*>(image.bits()), static_cast<qsizetype>(image.byteSize()));
+        };
+        const QByteArray baseBefore = bytes(*colour.images[1]);
+        strokeAcrossTheCentre(view);
+        const QByteArray basePainted = bytes(*colour.images[1]);
+        QVERIFY(basePainted != baseBefore);
+
+        daub::ui::LayersDock* dock = frame.layersDock();
+        dock->materialList()->setCurrentRow(materialIndex - 1);
+        const auto menuItem = [dock](const QString& text) {
+            for (QAction* action : dock->contextMenu()->actions())
+                if (action->text() == text)
+                    return action;
+            return static_cast<QAction*>(nullptr);
+        };
+        // A new layer on top leaves the base where it was: the stroke still undoes.
+        ui.texts.push_back(std::string("Glaze"));
+        menuItem(QStringLiteral("&New Layer"))->trigger();
+        QCOMPARE(colour.layerCount, std::int8_t{3});
+        frame.actions(CommandId::EditUndo).front()->trigger();
+        QCOMPARE(bytes(*colour.images[1]), baseBefore);
+        frame.actions(CommandId::EditRedo).front()->trigger();
+        QCOMPARE(bytes(*colour.images[1]), basePainted);
+
+        // Demoting the base moves it to number 2: Undo must not write the stroke's
+        // saved texels into "Glaze", which now sits at number 1.
+        dock->layerList()->setCurrentRow(1);
+        menuItem(QStringLiteral("D&emote Layer"))->trigger();
+        const QByteArray glaze = bytes(*colour.images[1]);
+        frame.actions(CommandId::EditUndo).front()->trigger();
+        QCOMPARE(bytes(*colour.images[1]), glaze);
+        QCOMPARE(bytes(*colour.images[2]), basePainted);
     }
 
     void undoPreferencesResizeAndSwitchOffTheBuffer()
