@@ -227,6 +227,7 @@ void UndoBuffer::free()
 {
     std::vector<std::uint8_t>().swap(m_bytes);
     std::vector<std::uint8_t>().swap(m_scratch);
+    m_fences.clear();
     m_write = m_redoLimit = m_oldest = 0;
     m_undoAvailable = m_redoAvailable = false;
 }
@@ -291,8 +292,13 @@ bool UndoBuffer::record(const Material& material, const UndoHeader& requested)
     if (recordBytes > m_bytes.size()) {
         m_oldest = m_redoLimit = m_write;
         m_undoAvailable = m_redoAvailable = false;
+        m_fences.clear();
         return false;
     }
+    // The undone records from here on die with this one; a fence must not reach the
+    // new record, which was made after the layer command.
+    for (LayerFence& fence : m_fences)
+        fence.before = std::min(fence.before, m_write);
 
     std::array<std::uint8_t, kUndoHeaderByteSize> headerBytes{};
     header.encode(headerBytes);
@@ -350,7 +356,26 @@ bool UndoBuffer::record(const Material& material, const UndoHeader& requested)
     m_write = m_redoLimit = end;
     m_undoAvailable = true;
     m_redoAvailable = false;
+    // Fences below the oldest whole record guard nothing any more.
+    std::erase_if(m_fences, [this](const LayerFence& fence) { return fence.before <= m_oldest; });
     return true;
+}
+
+void UndoBuffer::layersChanged(int materialIndex, MapType type, int firstLayer, int lastLayer)
+{
+    if (!allocated() || m_redoLimit <= m_oldest || firstLayer > lastLayer)
+        return;
+    // Undone records (up to the redo limit) were made before the command as well.
+    m_fences.push_back({materialIndex, type, firstLayer, lastLayer, m_redoLimit});
+}
+
+bool UndoBuffer::fenced(const UndoHeader& header, MapType type, std::uint64_t recordStart) const
+{
+    const int layer = header.layers[index(type)];
+    return std::any_of(m_fences.begin(), m_fences.end(), [&](const LayerFence& fence) {
+        return fence.materialIndex == header.materialIndex && fence.type == type && recordStart < fence.before
+            && layer >= fence.firstLayer && layer <= fence.lastLayer;
+    });
 }
 
 void UndoBuffer::swapRecord(Scene& scene, std::uint64_t blockStart, const UndoHeader& h,
@@ -363,9 +388,16 @@ void UndoBuffer::swapRecord(Scene& scene, std::uint64_t blockStart, const UndoHe
     m_scratch.resize(blockBytes);
     read(blockStart, m_scratch);
 
+    // A fenced map type is looked up as a layer that does not exist, so its saved
+    // bytes stay where they are, in both directions.
+    UndoHeader lookup = h;
+    const std::uint64_t recordStart = blockStart - kUndoHeaderByteSize;
+    for (MapType type : kSavedOrder)
+        if (fenced(h, type, recordStart))
+            lookup.layers[index(type)] = -1;
     std::array<SavedPlane, kMapTypeCount> planes{};
     int texelBytes = 0;
-    const int planeCount = planesOf(*m, h, planes, texelBytes);
+    const int planeCount = planesOf(*m, lookup, planes, texelBytes);
     const int x0 = h.centreX - h.blockWidth / 2;
     const int y0 = h.centreY - h.blockHeight / 2;
     std::uint8_t* rowBytes = m_scratch.data();
@@ -398,19 +430,36 @@ void UndoBuffer::swapRecord(Scene& scene, std::uint64_t blockStart, const UndoHe
     addChange(changes, h.materialIndex, blockRect(*m, h));
 }
 
-bool UndoBuffer::undoOne(Scene& scene, std::vector<UndoChange>& changes, bool& firstDab)
+bool UndoBuffer::recordEndingAt(std::uint64_t end, UndoHeader& header, std::uint64_t& start) const
 {
-    if (m_write < m_oldest + kRecordFrameBytes)
+    if (end < m_oldest + kRecordFrameBytes)
         return false;
     UndoHeader trailing;
-    if (!readHeader(m_write - kUndoHeaderByteSize, trailing))
+    if (!readHeader(end - kUndoHeaderByteSize, trailing))
         return false;
     const std::uint64_t recordBytes = kRecordFrameBytes + trailing.blockByteSize();
-    if (recordBytes > m_write - m_oldest)
+    if (recordBytes > end - m_oldest)
         return false; // it started before the oldest whole record: overwritten
-    const std::uint64_t start = m_write - recordBytes;
     UndoHeader leading;
-    if (!readHeader(start, leading) || !(leading == trailing))
+    if (!readHeader(end - recordBytes, leading) || !(leading == trailing))
+        return false;
+    header = trailing;
+    start = end - recordBytes;
+    return true;
+}
+
+bool UndoBuffer::canUndo() const
+{
+    UndoHeader header;
+    std::uint64_t start = 0;
+    return allocated() && m_undoAvailable && recordEndingAt(m_write, header, start);
+}
+
+bool UndoBuffer::undoOne(Scene& scene, std::vector<UndoChange>& changes, bool& firstDab)
+{
+    UndoHeader trailing;
+    std::uint64_t start = 0;
+    if (!recordEndingAt(m_write, trailing, start))
         return false;
     swapRecord(scene, start + kUndoHeaderByteSize, trailing, changes);
     m_write = start;

@@ -79,6 +79,10 @@ public:
 
     bool undoAvailable() const { return m_undoAvailable; }
     bool redoAvailable() const { return m_redoAvailable; }
+    // Whether an Undo now would take back a record: undo is available and a whole
+    // record ends at the write position. The flag alone stays set after the oldest
+    // record was undone, until an Undo finds nothing; menus need the exact answer.
+    bool canUndo() const;
 
     // Copies the texels of the header's block, for every map type whose saved flag
     // is set, from the material's layers given in the header. Kills the redo history.
@@ -96,15 +100,38 @@ public:
     // end of what was undone.
     std::vector<UndoChange> redo(Scene& scene);
 
+    // A layer command changed layers firstLayer..lastLayer of one map type of a
+    // material (added, removed, reordered or merged into). Records name layers by
+    // number, and those numbers now name other layers or other contents, so Undo and
+    // Redo no longer touch that map type in the records made before that name one of
+    // them. Their other map types, other layer numbers and later records are restored
+    // as usual.
+    void layersChanged(int materialIndex, MapType type, int firstLayer, int lastLayer);
+
 private:
     bool undoOne(Scene& scene, std::vector<UndoChange>& changes, bool& firstDab);
+    // The whole record that ends at end: its header and its start. False when none
+    // does (nothing recorded there, or it was partly overwritten).
+    bool recordEndingAt(std::uint64_t end, UndoHeader& header, std::uint64_t& start) const;
     bool readHeader(std::uint64_t position, UndoHeader& header) const;
     void swapRecord(Scene& scene, std::uint64_t blockStart, const UndoHeader& header, std::vector<UndoChange>& changes);
     void write(std::uint64_t position, std::span<const std::uint8_t> bytes);
     void read(std::uint64_t position, std::span<std::uint8_t> bytes) const;
     std::uint8_t* contiguous(std::uint64_t position, std::size_t length);
 
+    // Records that start before `before` skip the map type of the material when
+    // they name one of the layers firstLayer..lastLayer.
+    struct LayerFence {
+        int materialIndex = 0;
+        MapType type = MapType::Colour;
+        int firstLayer = 0;
+        int lastLayer = 0;
+        std::uint64_t before = 0;
+    };
+    bool fenced(const UndoHeader& header, MapType type, std::uint64_t recordStart) const;
+
     std::vector<std::uint8_t> m_bytes;
+    std::vector<LayerFence> m_fences;
     // Positions are counted in bytes from the buffer's allocation and never wrap; the
     // byte of position p lives at p mod size. Records whole in the ring start at or
     // after m_oldest.

@@ -195,6 +195,7 @@ void CDaubwerkView::mousePressEvent(QMouseEvent* event)
     }
     m_interaction.press(pointerInput(*event));
     updateCursor();
+    emit pointerEventHandled();
 }
 
 void CDaubwerkView::mouseMoveEvent(QMouseEvent* event)
@@ -202,6 +203,7 @@ void CDaubwerkView::mouseMoveEvent(QMouseEvent* event)
     if (m_interaction.captured()) {
         m_interaction.move(pointerInput(*event));
         updateCursor();
+        emit pointerEventHandled();
     }
 }
 
@@ -213,6 +215,7 @@ void CDaubwerkView::mouseReleaseEvent(QMouseEvent* event)
     }
     m_interaction.release(pointerInput(*event));
     updateCursor();
+    emit pointerEventHandled();
 }
 
 void CDaubwerkView::tabletEvent(QTabletEvent* event)

@@ -72,6 +72,9 @@ public:
 
 signals:
     void fileDropped(const QString& path);
+    // A mouse press, move or release went to the interaction (it may have painted
+    // dabs, and so changed what Undo and Redo can do).
+    void pointerEventHandled();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

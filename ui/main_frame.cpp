@@ -4,12 +4,16 @@
 #include "app/render_maps.h"
 #include "app/session.h"
 #include "app/startup.h"
+#include "paint/undo_preferences.h"
 #include "view3d/rendering_options.h"
 #include "ui/rendering_options_dialog.h"
 #include "ui/control_docks.h"
 #include "ui/daubwerk_view.h"
+#include "ui/layers_dock.h"
 #include "ui/paint_controls_dock.h"
 #include "ui/six_axis_input.h"
+#include "ui/six_axis_window.h"
+#include "ui/undo_prefs_dialog.h"
 #include "ui/map_paths_dialog.h"
 #include "ui/tip_dialog.h"
 
@@ -43,6 +47,8 @@ CMainFrame::CMainFrame(Session& session, Application* application, QWidget* pare
     bindAccelerators();
     buildDocks();
     m_sixAxis = new SixAxisInput(session, *m_view, this);
+    connect(m_sixAxis, &SixAxisInput::windowRequested, this, &CMainFrame::handleSixAxisRequest);
+    connect(m_view, &CDaubwerkView::pointerEventHandled, this, &CMainFrame::refreshUndoCommands);
     for (std::size_t i = 0; i < m_actions.size(); ++i)
         setCommandEnabled(static_cast<CommandId>(i), false);
     for (const CommandId id : builtCommands())
@@ -51,6 +57,7 @@ CMainFrame::CMainFrame(Session& session, Application* application, QWidget* pare
     setCommandChecked(CommandId::HelpPaintingWizard, m_session.scene.hints != 0);
     refreshRecentFiles();
     refreshViewCommands();
+    refreshUndoCommands();
     statusBar()->showMessage(QStringLiteral("Ready"));
     resize(1024, 768);
 }
@@ -59,7 +66,7 @@ CMainFrame::~CMainFrame()
 {
     // The docks close (and say so) while the base class deletes its children,
     // after this frame's members are gone.
-    for (QDockWidget* dock : std::initializer_list<QDockWidget*>{m_bookmarks, m_objects, m_lights})
+    for (QDockWidget* dock : std::initializer_list<QDockWidget*>{m_bookmarks, m_objects, m_lights, m_layers})
         if (dock)
             dock->disconnect(this);
 }
@@ -217,6 +224,17 @@ void CMainFrame::runCommand(CommandId id)
     case CommandId::WindowLights:
         m_lights->setVisible(!m_lights->isVisible());
         break;
+    case CommandId::WindowLayers:
+        m_layers->setVisible(!m_layers->isVisible());
+        break;
+    case CommandId::PrefUndo:
+        showUndoPreferences();
+        break;
+    case CommandId::PrefSpaceWare:
+        ensureSixAxisWindow().showNormal();
+        m_sixAxisWindow->raise();
+        m_sixAxisWindow->activateWindow();
+        break;
     case CommandId::AppExit:
         close();
         break;
@@ -237,6 +255,7 @@ void CMainFrame::runCommand(CommandId id)
         break;
     }
     refreshViewCommands();
+    refreshUndoCommands();
     m_view->updateCursor();
 }
 
@@ -245,12 +264,14 @@ void CMainFrame::buildDocks()
     m_bookmarks = new BookmarksDock(m_session, *m_view, this);
     m_objects = new ObjectsDock(m_session, *m_view, this);
     m_lights = new LightsDock(m_session, *m_view, this);
+    m_layers = new LayersDock(m_session, *m_view, this);
     m_paintControls = new PaintControlsDock(m_session, this);
     addDockWidget(Qt::LeftDockWidgetArea, m_paintControls);
     const std::pair<QDockWidget*, CommandId> docks[] = {
         {m_bookmarks, CommandId::WindowBookmarks},
         {m_objects, CommandId::WindowObjects},
         {m_lights, CommandId::WindowLights},
+        {m_layers, CommandId::WindowLayers},
     };
     for (const auto& [dock, id] : docks) {
         addDockWidget(Qt::RightDockWidgetArea, dock);
@@ -273,6 +294,16 @@ void CMainFrame::refreshViewCommands()
     setCommandChecked(CommandId::LightMove, camera.modeChecked(InteractionMode::MoveLight));
     setCommandChecked(CommandId::LightLockToViewport, m_session.prefs.lockLight != 0);
     setCommandChecked(CommandId::ToolBrush, m_session.currentTool == Tool::Brush && m_session.scene.interactionMode == 0);
+}
+
+void CMainFrame::refreshUndoCommands()
+{
+    const UndoBuffer& undo = m_session.undo;
+    const bool canUndo = undo.canUndo();
+    const bool canRedo = undo.allocated() && undo.redoAvailable();
+    setCommandEnabled(CommandId::EditUndo, canUndo);
+    setCommandEnabled(CommandId::EditUndoSingle, canUndo);
+    setCommandEnabled(CommandId::EditRedo, canRedo);
 }
 
 WindowRect CMainFrame::windowRect() const
@@ -308,8 +339,10 @@ bool CMainFrame::openFile(const QString& path)
     m_bookmarks->refresh();
     m_objects->refresh();
     m_lights->refresh();
+    m_layers->refresh();
     m_paintControls->refresh(); // a project brings its own brush and paint tables
     refreshViewCommands();
+    refreshUndoCommands();
     return opened;
 }
 
@@ -360,6 +393,56 @@ void CMainFrame::showRenderingOptions()
     showRenderingOptionsHint(m_session);
     if (dialog.exec() == QDialog::Accepted)
         applyRenderingOptions(m_session, *m_view, dialog.options());
+}
+
+void CMainFrame::showUndoPreferences()
+{
+    UndoPrefsDialog dialog(m_session.prefs.useUndo != 0, m_session.prefs.bufferSizeMegabytes, this);
+    if (dialog.exec() == QDialog::Accepted)
+        applyUndoPreferences(m_session, dialog.useUndo(), dialog.megabytes());
+    refreshUndoCommands();
+}
+
+SixAxisWindow& CMainFrame::ensureSixAxisWindow()
+{
+    if (!m_sixAxisWindow)
+        m_sixAxisWindow = new SixAxisWindow(m_sixAxis->settings(), this);
+    return *m_sixAxisWindow;
+}
+
+void CMainFrame::toggleSixAxisWindow()
+{
+    ensureSixAxisWindow();
+    if (m_sixAxisWindow->isHidden())
+        m_sixAxisWindow->show();
+    else
+        m_sixAxisWindow->hide();
+    // The controller steers the model: its keys and motion belong to the main view.
+    activateWindow();
+    m_view->setFocus();
+}
+
+void CMainFrame::handleSixAxisRequest(SixAxisWindowRequest request)
+{
+    switch (request) {
+    case SixAxisWindowRequest::Toggle:
+        toggleSixAxisWindow();
+        break;
+    case SixAxisWindowRequest::MinimiseOrRestore:
+        if (!m_sixAxisWindow)
+            toggleSixAxisWindow();
+        else if (m_sixAxisWindow->isMinimized())
+            m_sixAxisWindow->showNormal();
+        else
+            m_sixAxisWindow->showMinimized();
+        break;
+    case SixAxisWindowRequest::SingleAxisChanged:
+        if (m_sixAxisWindow)
+            m_sixAxisWindow->showSettings();
+        break;
+    case SixAxisWindowRequest::None:
+        break;
+    }
 }
 
 void CMainFrame::showTipOfTheDay()

@@ -4,6 +4,7 @@
 
 #include "io/project_file.h"
 #include "ui/command_table.h"
+#include "view3d/six_axis.h"
 
 #include <QMainWindow>
 
@@ -21,9 +22,11 @@ namespace daub::ui {
 
 class BookmarksDock;
 class CDaubwerkView;
+class LayersDock;
 class LightsDock;
 class PaintControlsDock;
 class SixAxisInput;
+class SixAxisWindow;
 class ObjectsDock;
 
 class CMainFrame : public QMainWindow {
@@ -39,6 +42,10 @@ public:
     ObjectsDock* objectsDock() const { return m_objects; }
     LightsDock* lightsDock() const { return m_lights; }
     PaintControlsDock* paintControlsDock() const { return m_paintControls; }
+    LayersDock* layersDock() const { return m_layers; }
+    SixAxisInput* sixAxisInput() const { return m_sixAxis; }
+    // The controller's preferences window; null until first shown.
+    SixAxisWindow* sixAxisWindow() const { return m_sixAxisWindow; }
 
     // Every action of a command: its menu item and its accelerators.
     const std::vector<QAction*>& actions(CommandId id) const;
@@ -56,6 +63,9 @@ public slots:
     void showTipOfTheDay();
     void showMapPaths();
     void showRenderingOptions();
+    void showUndoPreferences();
+    // What a controller button asked of its preferences window.
+    void handleSixAxisRequest(daub::SixAxisWindowRequest request);
 
 private:
     QAction* newAction(CommandId id, const QString& text);
@@ -65,6 +75,10 @@ private:
     void fileOpen();
     void refreshRecentFiles();
     void refreshViewCommands();
+    // Undo and Undo Single follow whether the buffer can undo, Redo whether it can redo.
+    void refreshUndoCommands();
+    SixAxisWindow& ensureSixAxisWindow();
+    void toggleSixAxisWindow();
     void buildDocks();
     WindowRect windowRect() const;
 
@@ -76,6 +90,8 @@ private:
     LightsDock* m_lights = nullptr;
     SixAxisInput* m_sixAxis = nullptr; // owned as a child object
     PaintControlsDock* m_paintControls = nullptr;
+    LayersDock* m_layers = nullptr;
+    SixAxisWindow* m_sixAxisWindow = nullptr; // a child of the frame, made on first use
     std::vector<QAction*> m_recentActions; // "&1 path" ... in front of the placeholder
     std::array<std::vector<QAction*>, static_cast<std::size_t>(CommandId::Count)> m_actions;
 };

@@ -34,6 +34,13 @@ SixAxisInput::~SixAxisInput()
 #endif
 }
 
+void SixAxisInput::pressButton(int button)
+{
+    const SixAxisWindowRequest request = pressSixAxisButton(m_session, m_view, m_settings, button);
+    if (request != SixAxisWindowRequest::None)
+        emit windowRequested(request);
+}
+
 void SixAxisInput::readEvents()
 {
 #ifdef DAUB_HAVE_SPNAV
@@ -44,9 +51,7 @@ void SixAxisInput::readEvents()
                                        event.motion.rx, event.motion.ry, event.motion.rz};
             applySixAxisMotion(m_session, m_view, m_settings, motion);
         } else if (event.type == SPNAV_EVENT_BUTTON && event.button.press) {
-            const SixAxisWindowRequest request = pressSixAxisButton(m_session, m_view, m_settings, event.button.bnum + 1);
-            if (request != SixAxisWindowRequest::None)
-                emit windowRequested(request);
+            pressButton(event.button.bnum + 1);
         }
     }
 #endif

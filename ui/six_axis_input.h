@@ -22,6 +22,11 @@ public:
 
     SixAxisSettings& settings() { return m_settings; }
 
+    // Runs the action of the device's button 1 or 2: camera actions render at once,
+    // window actions are asked for through windowRequested. Nothing happens while no
+    // device is present.
+    void pressButton(int button);
+
 signals:
     // A button asked for something of the controller's preferences window.
     void windowRequested(daub::SixAxisWindowRequest request);

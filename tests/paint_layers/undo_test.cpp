@@ -121,9 +121,13 @@ TEST(Undo, UndoSingleThenUndoRestoreDabByDabThenTheStroke)
     ASSERT_EQ(single.size(), 1u);
     EXPECT_EQ(single[0].materialIndex, 1);
     EXPECT_TRUE(p.undo.redoAvailable());
+    EXPECT_TRUE(p.undo.canUndo());
     p.undo.undo(p.scene);
     EXPECT_EQ(snapshot(p.m()), s0);
-    // Nothing older: the next Undo finds no record and undo becomes unavailable.
+    // Nothing older: the flag stays until the next Undo finds no record, but the
+    // menu's question is answered at once.
+    EXPECT_TRUE(p.undo.undoAvailable());
+    EXPECT_FALSE(p.undo.canUndo());
     EXPECT_TRUE(p.undo.undo(p.scene).empty());
     EXPECT_FALSE(p.undo.undoAvailable());
 }
@@ -194,6 +198,61 @@ TEST(Undo, SkipsMapTypesWhoseLayerNoLongerExists)
     EXPECT_TRUE(std::equal(colour.bits(), colour.bits() + colour.byteSize(), colourFresh.bits()));
 }
 
+// The layers (images and alphas) of one map type above the renderer layer.
+std::vector<std::uint8_t> layerBytes(const Material& m, MapType type)
+{
+    std::vector<std::uint8_t> bytes;
+    const LayerStack& stack = m.stack(type);
+    for (int k = 1; k < stack.layerCount; ++k)
+        for (const CDIB* image : {stack.images[k].get(), stack.alphas[k].get()})
+            bytes.insert(bytes.end(), image->bits(), image->bits() + image->byteSize());
+    return bytes;
+}
+
+// Promote renumbers the stack: a dab recorded on layer 2 must not be undone into the
+// base layer that now sits at number 2. The changed map type is left alone in older
+// records, both ways; their other map types and the dabs made after the command undo
+// as usual.
+TEST(Undo, LayerCommandsFenceTheirMapTypeInEarlierRecords)
+{
+    Painter p(16, 16, {3, 3, 0, 0, 0});
+    p.maps = {true, true, false, false, false};
+    const auto bumpBefore = layerBytes(p.m(), MapType::Bump);
+    p.dab(1, 30000, 30000);
+    test::ScriptedUi ui;
+    ASSERT_EQ(promoteLayer(ui, p.m(), MapType::Colour), LayerCommandResult::Done);
+    p.undo.layersChanged(1, MapType::Colour, 1, 2);
+    const auto colourAfterPromote = layerBytes(p.m(), MapType::Colour);
+    p.dab(1, 10000, 10000); // on the promoted layer, now number 1
+
+    p.undo.undo(p.scene);
+    EXPECT_EQ(layerBytes(p.m(), MapType::Colour), colourAfterPromote);
+    p.undo.undo(p.scene);
+    EXPECT_EQ(layerBytes(p.m(), MapType::Colour), colourAfterPromote);
+    EXPECT_EQ(layerBytes(p.m(), MapType::Bump), bumpBefore);
+    p.undo.redo(p.scene);
+    EXPECT_EQ(layerBytes(p.m(), MapType::Colour), colourAfterPromote);
+    EXPECT_NE(layerBytes(p.m(), MapType::Bump), bumpBefore);
+}
+
+// Records that stood undone when the command ran were made before it too; a dab made
+// after it overwrites them and undoes normally.
+TEST(Undo, DabAfterALayerCommandIsNotFenced)
+{
+    Painter p(16, 16, {3, 0, 0, 0, 0});
+    p.dab(1, 30000, 30000);
+    p.dab(1, 10000, 10000);
+    p.undo.undo(p.scene);
+    test::ScriptedUi ui;
+    ASSERT_EQ(promoteLayer(ui, p.m(), MapType::Colour), LayerCommandResult::Done);
+    p.undo.layersChanged(1, MapType::Colour, 1, 2);
+    const auto before = snapshot(p.m());
+    p.dab(1, 50000, 50000);
+    ASSERT_NE(snapshot(p.m()), before);
+    p.undo.undo(p.scene);
+    EXPECT_EQ(snapshot(p.m()), before);
+}
+
 // A stroke longer than the ring loses its oldest dabs. 121 x 121 Colour texels make a
 // record of 58 620 bytes; 17 of them fit 1 MB, so undoing a 30-dab stroke takes back
 // dabs 14..30 and leaves the first 13 painted.
@@ -206,9 +265,11 @@ TEST(Undo, RingWrapLosesTheOldestDabs)
         p.dab(n, static_cast<std::uint16_t>(n * 2000), static_cast<std::uint16_t>(n * 1500));
         states.push_back(snapshot(p.m()));
     }
+    EXPECT_TRUE(p.undo.canUndo());
     p.undo.undo(p.scene);
     EXPECT_EQ(snapshot(p.m()), states[13]);
     EXPECT_FALSE(p.undo.undoAvailable());
+    EXPECT_FALSE(p.undo.canUndo());
     EXPECT_TRUE(p.undo.undo(p.scene).empty());
     p.undo.redo(p.scene);
     EXPECT_EQ(snapshot(p.m()), states[30]);

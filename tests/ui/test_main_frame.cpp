@@ -54,13 +54,13 @@ const QStringList kExpectedMenus = {
 };
 
 // In menu order.
+// Undo, Undo Single and Redo are built but wait for something to undo.
 const QStringList kEnabledNow = {
     "&Open...\tCtrl + O", "&Save\tCtrl + S", "Save &As...", "Save all &Maps", "&Render Level...", "&Map Paths...",
-    "&Beep On Warn", "E&xit",
-    "&Undo\tCtrl + Z", "Undo &Single\tCtrl + Alt + Z", "&Redo\tCtrl + A",
+    "&Beep On Warn", "Space&Ware Prefs", "&Undo Prefs", "E&xit",
     "&Pan\tP", "&Rotate\tR", "&Zoom Dynamic\tZ", "Zoom &Window\tW", "Zoom &Extents\talt+Z",
     "&Lock Light To Viewport", "Light To &Front", "&Move Lights",
-    "&Bookmarks Window", "L&ights Window", "&Objects Window", "&Brush Tool",
+    "&Bookmarks Window", "&Layers Window", "L&ights Window", "&Objects Window", "&Brush Tool",
     "&Tip Of The Day"};
 
 void walk(const QList<QAction*>& actions, const QString& indent, QStringList& lines, QStringList& enabled)
@@ -131,8 +131,10 @@ private slots:
             QVERIFY2(bound, r.keys);
             const auto built = daub::ui::builtCommands();
             const bool isBuilt = std::find(built.begin(), built.end(), r.id) != built.end();
+            // Undo is built but has nothing to undo in a new frame.
+            const bool expected = isBuilt && r.id != EditUndo;
             for (QAction* action : frame.actions(r.id))
-                QVERIFY2(action->isEnabled() == isBuilt, r.keys);
+                QVERIFY2(action->isEnabled() == expected, r.keys);
         }
         // Menu items carry no shortcut of their own: their "\t" text shows it.
         for (QAction* action : frame.actions(FileOpen))
