@@ -577,6 +577,10 @@ DAUB_AVX2 void gatherColourAvx2(std::uint8_t* out, const std::uint8_t* colour, c
         const __m256i a = _mm256_set1_epi64x(a8);
         store32(out + 4 * i, _mm256_or_si256(_mm256_shuffle_epi8(c, colourPlaces), _mm256_shuffle_epi8(a, alphaPlaces)));
     }
+    // The rest runs legacy SSE code: with the upper halves left dirty every one of its
+    // instructions would pay for merging them (the compiler does not clear them before
+    // a tail call).
+    _mm256_zeroupper();
     gatherColourSsse3(out + 4 * i, colour + 3 * i, alpha + i, texels - i);
 }
 
