@@ -179,18 +179,25 @@ void compositeGreySse2(std::uint8_t* dst, std::uint8_t start, const LayerRow* la
 }
 
 // Which of 16 texels' alphas lies under each byte of the three 16-byte pieces of
-// their 48 colour bytes.
-#define DAUB_COLOUR_SPREADS                                                                                          \
-    const __m128i spread0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);                          \
-    const __m128i spread1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);                         \
-    const __m128i spread2 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15)
+// their 48 colour bytes: byte b of the run belongs to texel b / 3.
+constexpr std::array<std::array<std::uint8_t, 16>, 3> makeColourSpreads16()
+{
+    std::array<std::array<std::uint8_t, 16>, 3> t{};
+    for (int piece = 0; piece < 3; ++piece)
+        for (int j = 0; j < 16; ++j)
+            t[piece][j] = static_cast<std::uint8_t>((16 * piece + j) / 3);
+    return t;
+}
+alignas(16) constexpr std::array<std::array<std::uint8_t, 16>, 3> kColourSpreads16 = makeColourSpreads16();
 
 // Colour needs each texel's alpha under its three bytes, a byte shuffle SSE2 lacks;
 // the shuffle comes from SSSE3, used when the processor has it.
 __attribute__((target("ssse3"))) void blendColourSsse3(std::uint8_t* dst, const std::uint8_t* layer,
                                                        const std::uint8_t* alpha, int texels)
 {
-    DAUB_COLOUR_SPREADS;
+    const __m128i spread0 = load16(kColourSpreads16[0].data());
+    const __m128i spread1 = load16(kColourSpreads16[1].data());
+    const __m128i spread2 = load16(kColourSpreads16[2].data());
     int i = 0;
     for (; i + 16 <= texels; i += 16) {
         const __m128i a = load16(alpha + i);
@@ -206,7 +213,9 @@ __attribute__((target("ssse3"))) void blendColourSsse3(std::uint8_t* dst, const 
 __attribute__((target("ssse3"))) inline void compositeColour16(std::uint8_t* dst, __m128i start,
                                                                const LayerRow* layers, int layerCount, int i)
 {
-    DAUB_COLOUR_SPREADS;
+    const __m128i spread0 = load16(kColourSpreads16[0].data());
+    const __m128i spread1 = load16(kColourSpreads16[1].data());
+    const __m128i spread2 = load16(kColourSpreads16[2].data());
     __m128i p0 = start, p1 = start, p2 = start;
     int k = layerCount - 1;
     for (; k >= 0; --k) {
