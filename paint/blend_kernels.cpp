@@ -56,6 +56,13 @@ void paintColourPortable(std::uint8_t* colour, std::uint8_t* alpha, const std::u
         paintTexel<3>(colour + 3 * i, alpha + i, mask[i], strengthFactor, target);
 }
 
+void paintGreyPortable(std::uint8_t* value, std::uint8_t* alpha, const std::uint8_t* mask, int texels,
+                       int strengthFactor, std::uint8_t target)
+{
+    for (int i = 0; i < texels; ++i)
+        paintTexel<1>(value + i, alpha + i, mask[i], strengthFactor, &target);
+}
+
 void gatherColourPortable(std::uint8_t* out, const std::uint8_t* colour, const std::uint8_t* alpha, int texels)
 {
     for (int i = 0; i < texels; ++i) {
@@ -69,7 +76,7 @@ void gatherColourPortable(std::uint8_t* out, const std::uint8_t* colour, const s
 }
 
 constexpr BlendKernels kPortable = {compositeGreyPortable, compositeColourPortable, paintColourPortable,
-                                    gatherColourPortable};
+                                    paintGreyPortable, gatherColourPortable};
 
 #ifdef DAUB_BLEND_X86
 
@@ -87,22 +94,22 @@ alignas(16) constexpr std::uint8_t kLastLanes[32] = {0,    0,    0,    0,    0, 
                                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
-template <int Step>
+template <int Step, int Channels>
 struct TailCopy {
     std::uint8_t mask[Step] = {};
     std::uint8_t alpha[Step] = {};
-    std::uint8_t colour[3 * Step] = {};
+    std::uint8_t value[Channels * Step] = {};
 
-    TailCopy(const std::uint8_t* c, const std::uint8_t* a, const std::uint8_t* m, int texels)
+    TailCopy(const std::uint8_t* v, const std::uint8_t* a, const std::uint8_t* m, int texels)
         : m_texels(static_cast<std::size_t>(texels))
     {
         std::memcpy(mask, m, m_texels);
         std::memcpy(alpha, a, m_texels);
-        std::memcpy(colour, c, 3 * m_texels);
+        std::memcpy(value, v, Channels * m_texels);
     }
-    void copyBack(std::uint8_t* c, std::uint8_t* a) const
+    void copyBack(std::uint8_t* v, std::uint8_t* a) const
     {
-        std::memcpy(c, colour, 3 * m_texels);
+        std::memcpy(v, value, Channels * m_texels);
         std::memcpy(a, alpha, m_texels);
     }
 
@@ -326,8 +333,8 @@ __attribute__((target("ssse3"))) void paintColourSsse3(std::uint8_t* colour, std
 {
     const PaintConstants8 k = paintConstants8(strengthFactor, target);
     if (texels < 8) {
-        TailCopy<8> tail(colour, alpha, mask, texels);
-        paint8(tail.colour, tail.alpha, tail.mask, k);
+        TailCopy<8, 3> tail(colour, alpha, mask, texels);
+        paint8(tail.value, tail.alpha, tail.mask, k);
         tail.copyBack(colour, alpha);
         return;
     }
@@ -362,7 +369,48 @@ __attribute__((target("ssse3"))) void gatherColourSsse3(std::uint8_t* out, const
     gatherColourPortable(out + 4 * i, colour + 3 * i, alpha + i, texels - i);
 }
 
-constexpr BlendKernels kSsse3 = {compositeGreySse2, compositeColourSsse3, paintColourSsse3, gatherColourSsse3};
+// Eight grey texels of the default dab: one channel lane a texel.
+__attribute__((target("ssse3"))) inline void paintGrey8(std::uint8_t* value, std::uint8_t* alpha,
+                                                        const std::uint8_t* mask, __m128i strength, __m128i target)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i m = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask)), zero);
+    const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(alpha)), zero);
+    const __m128i v = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(value)), zero);
+    const __m128i w = _mm_mullo_epi16(m, strength);
+    const __m128i newAlpha = _mm_add_epi16(a, _mm_mulhi_epu16(_mm_sub_epi16(_mm_set1_epi16(255), a), w));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(alpha), _mm_packus_epi16(newAlpha, zero));
+    const __m128i out = paintChannels8(v, target, w, _mm_cmpeq_epi16(m, zero), _mm_cmpeq_epi16(a, zero));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(value), _mm_packus_epi16(out, zero));
+}
+
+__attribute__((target("ssse3"))) void paintGreySsse3(std::uint8_t* value, std::uint8_t* alpha,
+                                                     const std::uint8_t* mask, int texels, int strengthFactor,
+                                                     std::uint8_t target)
+{
+    const __m128i strength = _mm_set1_epi16(static_cast<short>(strengthFactor));
+    const __m128i targets = _mm_set1_epi16(target);
+    if (texels < 8) {
+        TailCopy<8, 1> tail(value, alpha, mask, texels);
+        paintGrey8(tail.value, tail.alpha, tail.mask, strength, targets);
+        tail.copyBack(value, alpha);
+        return;
+    }
+    int i = 0;
+    for (; i + 8 <= texels; i += 8)
+        paintGrey8(value + i, alpha + i, mask + i, strength, targets);
+    if (const int rest = texels - i; rest > 0) {
+        const int last = texels - 8;
+        std::uint8_t m[8];
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(m),
+                         _mm_and_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask + last)),
+                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kLastLanes + 8 + rest))));
+        paintGrey8(value + last, alpha + last, m, strength, targets);
+    }
+}
+
+constexpr BlendKernels kSsse3 = {compositeGreySse2, compositeColourSsse3, paintColourSsse3, paintGreySsse3,
+                                 gatherColourSsse3};
 
 // ---------------------------------------------------------------------------------
 // AVX2: 32 bytes at a time. Byte shuffles stay inside each 16-byte lane, so every
@@ -593,7 +641,44 @@ DAUB_AVX2 void gatherColourAvx2(std::uint8_t* out, const std::uint8_t* colour, c
     gatherColourSsse3(out + 4 * i, colour + 3 * i, alpha + i, texels - i);
 }
 
-constexpr BlendKernels kAvx2 = {compositeGreyAvx2, compositeColourAvx2, paintColourAvx2, gatherColourAvx2};
+// Sixteen grey texels, one 16-bit lane each.
+DAUB_AVX2 inline void paintGrey16(std::uint8_t* value, std::uint8_t* alpha, const std::uint8_t* mask, __m256i strength,
+                                  __m256i target)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i m = _mm256_cvtepu8_epi16(load16(mask));
+    const __m256i a = _mm256_cvtepu8_epi16(load16(alpha));
+    const __m256i v = _mm256_cvtepu8_epi16(load16(value));
+    const __m256i w = _mm256_mullo_epi16(m, strength);
+    const __m256i newAlpha = _mm256_add_epi16(a, _mm256_mulhi_epu16(_mm256_sub_epi16(_mm256_set1_epi16(255), a), w));
+    const __m256i out = paintChannels16(v, target, w, _mm256_cmpeq_epi16(m, zero), _mm256_cmpeq_epi16(a, zero));
+    // Packing works per lane: gather the two lanes' low halves.
+    store16(alpha, _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(newAlpha, zero), 0xD8)));
+    store16(value, _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(out, zero), 0xD8)));
+}
+
+DAUB_AVX2 void paintGreyAvx2(std::uint8_t* value, std::uint8_t* alpha, const std::uint8_t* mask, int texels,
+                             int strengthFactor, std::uint8_t target)
+{
+    if (texels < 16) {
+        paintGreySsse3(value, alpha, mask, texels, strengthFactor, target);
+        return;
+    }
+    const __m256i strength = _mm256_set1_epi16(static_cast<short>(strengthFactor));
+    const __m256i targets = _mm256_set1_epi16(target);
+    int i = 0;
+    for (; i + 16 <= texels; i += 16)
+        paintGrey16(value + i, alpha + i, mask + i, strength, targets);
+    if (const int rest = texels - i; rest > 0) {
+        const int last = texels - 16;
+        std::uint8_t m[16];
+        store16(m, _mm_and_si128(load16(mask + last), load16(kLastLanes + rest)));
+        paintGrey16(value + last, alpha + last, m, strength, targets);
+    }
+}
+
+constexpr BlendKernels kAvx2 = {compositeGreyAvx2, compositeColourAvx2, paintColourAvx2, paintGreyAvx2,
+                                gatherColourAvx2};
 
 #endif
 
@@ -641,6 +726,12 @@ void paintColourRun(std::uint8_t* colour, std::uint8_t* alpha, const std::uint8_
                     int strengthFactor, const std::uint8_t* target)
 {
     bestKernels().paintColour(colour, alpha, mask, texels, strengthFactor, target);
+}
+
+void paintGreyRun(std::uint8_t* value, std::uint8_t* alpha, const std::uint8_t* mask, int texels, int strengthFactor,
+                  std::uint8_t target)
+{
+    bestKernels().paintGrey(value, alpha, mask, texels, strengthFactor, target);
 }
 
 void gatherColourRun(std::uint8_t* out, const std::uint8_t* colour, const std::uint8_t* alpha, int texels)

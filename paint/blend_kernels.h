@@ -59,6 +59,10 @@ void blendColourRun(std::uint8_t* dst, const std::uint8_t* layer, const std::uin
 void paintColourRun(std::uint8_t* colour, std::uint8_t* alpha, const std::uint8_t* mask, int texels,
                     int strengthFactor, const std::uint8_t* target);
 
+// The same for a run of grey texels (one byte a texel) toward one target value.
+void paintGreyRun(std::uint8_t* value, std::uint8_t* alpha, const std::uint8_t* mask, int texels, int strengthFactor,
+                  std::uint8_t target);
+
 // The same for one texel of any channel count (the run's scalar form).
 template <int Channels>
 inline void paintTexel(std::uint8_t* value, std::uint8_t* alpha, int m, int strengthFactor, const std::uint8_t* target)
@@ -92,6 +96,7 @@ struct BlendKernels {
     void (*compositeGrey)(std::uint8_t*, std::uint8_t, const LayerRow*, int, int);
     void (*compositeColour)(std::uint8_t*, std::uint8_t, const LayerRow*, int, int);
     void (*paintColour)(std::uint8_t*, std::uint8_t*, const std::uint8_t*, int, int, const std::uint8_t*);
+    void (*paintGrey)(std::uint8_t*, std::uint8_t*, const std::uint8_t*, int, int, std::uint8_t);
     void (*gatherColour)(std::uint8_t*, const std::uint8_t*, const std::uint8_t*, int);
 };
 

@@ -137,27 +137,39 @@ TEST(BlendKernels, CompositeRunsMatchThePlainRuleAtEveryLevel)
     }
 }
 
-// The default dab on every run length 0..70, against the per-texel form: untouched
-// texels (mask 0), first hits (alpha 0) and every strength, and nothing outside the run.
+// The default dab on every run length 0..70 of Colour and grey texels, against the
+// per-texel form: untouched texels (mask 0), first hits (alpha 0) and every strength,
+// and nothing outside the run.
 TEST(BlendKernels, PaintRunsMatchTheTexelFormAtEveryLevel)
 {
     ByteSource src;
     for (const auto& [name, kernels] : runnableLevels()) {
-        for (int texels = 0; texels <= 70; ++texels) {
-            const auto n = static_cast<std::size_t>(texels);
-            std::vector<std::uint8_t> colour = src.bytes(3 * n + 2 * kGuard);
-            std::vector<std::uint8_t> alpha = src.bytes(n + 2 * kGuard);
-            const std::vector<std::uint8_t> mask = src.bytes(n);
-            const int strengthFactor = texels % 3 == 0 ? 256 : src.pick(1, 256);
-            const std::uint8_t target[3] = {src.byte(), src.byte(), src.byte()};
-            std::vector<std::uint8_t> expectColour = colour, expectAlpha = alpha;
-            for (int i = 0; i < texels; ++i)
-                paintTexel<3>(expectColour.data() + kGuard + 3 * i, expectAlpha.data() + kGuard + i,
-                              mask[static_cast<std::size_t>(i)], strengthFactor, target);
-            kernels->paintColour(colour.data() + kGuard, alpha.data() + kGuard, mask.data(), texels, strengthFactor,
-                                 target);
-            ASSERT_EQ(colour, expectColour) << name << ", " << texels << " texels";
-            ASSERT_EQ(alpha, expectAlpha) << name << ", " << texels << " texels";
+        for (int channels : {1, 3}) {
+            for (int texels = 0; texels <= 70; ++texels) {
+                const auto n = static_cast<std::size_t>(texels);
+                std::vector<std::uint8_t> value = src.bytes(static_cast<std::size_t>(channels) * n + 2 * kGuard);
+                std::vector<std::uint8_t> alpha = src.bytes(n + 2 * kGuard);
+                const std::vector<std::uint8_t> mask = src.bytes(n);
+                const int strengthFactor = texels % 3 == 0 ? 256 : src.pick(1, 256);
+                const std::uint8_t target[3] = {src.byte(), src.byte(), src.byte()};
+                std::vector<std::uint8_t> expectValue = value, expectAlpha = alpha;
+                for (int i = 0; i < texels; ++i) {
+                    std::uint8_t* v = expectValue.data() + kGuard + channels * i;
+                    std::uint8_t* a = expectAlpha.data() + kGuard + i;
+                    if (channels == 3)
+                        paintTexel<3>(v, a, mask[static_cast<std::size_t>(i)], strengthFactor, target);
+                    else
+                        paintTexel<1>(v, a, mask[static_cast<std::size_t>(i)], strengthFactor, target);
+                }
+                if (channels == 3)
+                    kernels->paintColour(value.data() + kGuard, alpha.data() + kGuard, mask.data(), texels,
+                                         strengthFactor, target);
+                else
+                    kernels->paintGrey(value.data() + kGuard, alpha.data() + kGuard, mask.data(), texels,
+                                       strengthFactor, target[0]);
+                ASSERT_EQ(value, expectValue) << name << ", " << channels << " channels, " << texels << " texels";
+                ASSERT_EQ(alpha, expectAlpha) << name << ", " << channels << " channels, " << texels << " texels";
+            }
         }
     }
 }
