@@ -331,6 +331,8 @@ __attribute__((target("ssse3"))) void paintColourSsse3(std::uint8_t* colour, std
                                                        const std::uint8_t* mask, int texels, int strengthFactor,
                                                        const std::uint8_t* target)
 {
+    if (texels <= 0)
+        return;
     const PaintConstants8 k = paintConstants8(strengthFactor, target);
     if (texels < 8) {
         TailCopy<8, 3> tail(colour, alpha, mask, texels);
@@ -388,6 +390,8 @@ __attribute__((target("ssse3"))) void paintGreySsse3(std::uint8_t* value, std::u
                                                      const std::uint8_t* mask, int texels, int strengthFactor,
                                                      std::uint8_t target)
 {
+    if (texels <= 0)
+        return;
     const __m128i strength = _mm_set1_epi16(static_cast<short>(strengthFactor));
     const __m128i targets = _mm_set1_epi16(target);
     if (texels < 8) {
