@@ -80,10 +80,11 @@ constexpr BlendKernels kPortable = {compositeGreyPortable, compositeColourPortab
 
 #ifdef DAUB_BLEND_X86
 
-// The vector composites step over a run at least one step long and move their last
-// step back to end on the run's end: their output depends on the layers alone, so
-// texels done twice come out the same.
-inline int nextStep(int i, int step, int texels) { return i + step >= texels ? texels : std::min(i + step, texels - step); }
+// The out-of-place vector kernels (composite, gather) step over a run at least one
+// step long and move their last step back to end on the run's end: their output
+// depends on their input alone, so texels done twice come out the same.
+// (Written out in each kernel: a lambda would not be compiled for the kernel's
+// instruction set.)
 
 // The in-place dab cannot do a texel twice. Its last vector step moves back to end on
 // the run's end with a zero mask on the texels the step before did (a zero mask leaves
@@ -181,8 +182,11 @@ void compositeGreySse2(std::uint8_t* dst, std::uint8_t start, const LayerRow* la
         return;
     }
     const __m128i startBytes = _mm_set1_epi8(static_cast<char>(start));
-    for (int i = 0; i < texels; i = nextStep(i, 16, texels))
+    int i = 0;
+    for (; i + 16 <= texels; i += 16)
         compositeGrey16(dst, startBytes, layers, layerCount, i);
+    if (i < texels)
+        compositeGrey16(dst, startBytes, layers, layerCount, texels - 16);
 }
 
 // Which of 16 texels' alphas lies under each byte of the three 16-byte pieces of
@@ -255,8 +259,11 @@ __attribute__((target("ssse3"))) void compositeColourSsse3(std::uint8_t* dst, st
         return;
     }
     const __m128i startBytes = _mm_set1_epi8(static_cast<char>(start));
-    for (int i = 0; i < texels; i = nextStep(i, 16, texels))
+    int i = 0;
+    for (; i + 16 <= texels; i += 16)
         compositeColour16(dst, startBytes, layers, layerCount, i);
+    if (i < texels)
+        compositeColour16(dst, startBytes, layers, layerCount, texels - 16);
 }
 
 // The default dab's constants for eight texels in 16-bit lanes.
@@ -465,8 +472,11 @@ DAUB_AVX2 void compositeGreyAvx2(std::uint8_t* dst, std::uint8_t start, const La
         return;
     }
     const __m256i startBytes = _mm256_set1_epi8(static_cast<char>(start));
-    for (int i = 0; i < texels; i = nextStep(i, 32, texels))
+    int i = 0;
+    for (; i + 32 <= texels; i += 32)
         compositeGrey32(dst, startBytes, layers, layerCount, i);
+    if (i < texels)
+        compositeGrey32(dst, startBytes, layers, layerCount, texels - 32);
 }
 
 // 32 texels' 96 colour bytes are three vectors of two lanes; lane L of vector v holds
@@ -524,8 +534,11 @@ DAUB_AVX2 void compositeColourAvx2(std::uint8_t* dst, std::uint8_t start, const 
         return;
     }
     const __m256i startBytes = _mm256_set1_epi8(static_cast<char>(start));
-    for (int i = 0; i < texels; i = nextStep(i, 32, texels))
+    int i = 0;
+    for (; i + 32 <= texels; i += 32)
         compositeColour32(dst, startBytes, layers, layerCount, i);
+    if (i < texels)
+        compositeColour32(dst, startBytes, layers, layerCount, texels - 32);
 }
 
 // paintChannels8 on two lanes of eight.
@@ -621,28 +634,35 @@ DAUB_AVX2 void paintColourAvx2(std::uint8_t* colour, std::uint8_t* alpha, const 
     }
 }
 
-// Eight texels a step, four in each lane. Lane 1's colour load starts at byte 12 and
-// reads 4 bytes past the eight texels, so the last 4 texels always go through the
-// four-texel loop.
+// Eight texels a step, four in each lane: lane 0 from colour bytes 0..15 (texels 0..3
+// are its first 12), lane 1 from bytes 8..23 (texels 4..7 are its last 12), so no load
+// reaches past the eight texels. The output depends on the input alone, so the last
+// step moves back to end on the run's end.
+DAUB_AVX2 inline void gather8(std::uint8_t* out, const std::uint8_t* colour, const std::uint8_t* alpha,
+                              __m256i colourPlaces, __m256i alphaPlaces)
+{
+    const __m256i c = twoLanes(load16(colour), load16(colour + 8));
+    std::int64_t a8;
+    std::memcpy(&a8, alpha, sizeof a8);
+    const __m256i a = _mm256_set1_epi64x(a8);
+    store32(out, _mm256_or_si256(_mm256_shuffle_epi8(c, colourPlaces), _mm256_shuffle_epi8(a, alphaPlaces)));
+}
+
 DAUB_AVX2 void gatherColourAvx2(std::uint8_t* out, const std::uint8_t* colour, const std::uint8_t* alpha, int texels)
 {
+    if (texels < 8) {
+        gatherColourSsse3(out, colour, alpha, texels);
+        return;
+    }
     const __m256i colourPlaces = _mm256_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, //
-                                                  -1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+                                                  -1, 4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15);
     const __m256i alphaPlaces = _mm256_setr_epi8(0, -1, -1, -1, 1, -1, -1, -1, 2, -1, -1, -1, 3, -1, -1, -1, //
                                                  4, -1, -1, -1, 5, -1, -1, -1, 6, -1, -1, -1, 7, -1, -1, -1);
     int i = 0;
-    for (; i + 12 <= texels; i += 8) {
-        const __m256i c = twoLanes(load16(colour + 3 * i), load16(colour + 3 * i + 12));
-        std::int64_t a8;
-        std::memcpy(&a8, alpha + i, sizeof a8);
-        const __m256i a = _mm256_set1_epi64x(a8);
-        store32(out + 4 * i, _mm256_or_si256(_mm256_shuffle_epi8(c, colourPlaces), _mm256_shuffle_epi8(a, alphaPlaces)));
-    }
-    // The rest runs legacy SSE code: with the upper halves left dirty every one of its
-    // instructions would pay for merging them (the compiler does not clear them before
-    // a tail call).
-    _mm256_zeroupper();
-    gatherColourSsse3(out + 4 * i, colour + 3 * i, alpha + i, texels - i);
+    for (; i + 8 <= texels; i += 8)
+        gather8(out + 4 * i, colour + 3 * i, alpha + i, colourPlaces, alphaPlaces);
+    if (const int last = texels - 8; i < texels)
+        gather8(out + 4 * last, colour + 3 * last, alpha + last, colourPlaces, alphaPlaces);
 }
 
 // Sixteen grey texels, one 16-bit lane each.
