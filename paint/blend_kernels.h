@@ -13,25 +13,9 @@
 // instruction sets; the plain functions take the best one the processor has, once.
 // All forms give the same bytes for every input.
 
-#include <cstddef>
 #include <cstdint>
 
 namespace daub {
-
-// Rows of a layer lie a whole map row apart, further than the processor's own
-// prefetchers look, so the row loops ask for the rows a few steps ahead themselves.
-constexpr int kPrefetchRowsAhead = 2;
-constexpr std::size_t kCacheLineBytes = 64;
-
-// Asks for the cache lines of bytes..bytes + count (a hint; never faults).
-inline void prefetchRun(const std::uint8_t* bytes, std::size_t count)
-{
-    if (count == 0)
-        return;
-    for (std::size_t i = 0; i < count; i += kCacheLineBytes)
-        __builtin_prefetch(bytes + i);
-    __builtin_prefetch(bytes + count - 1);
-}
 
 // One layer of a composite run: its image and alpha planes at the run's first texel.
 struct LayerRow {

@@ -85,18 +85,9 @@ void compositeStack(const Material& m, MapType type, CDIB& target, const Span* r
     const std::uint8_t start = kCompositeStart[index(type)];
     std::array<LayerRow, kMaxLayers> runLayers;
     for (int ry = 0; ry < rowRuns; ++ry) {
-        const int end = rows[ry].start + rows[ry].length;
-        for (int y = rows[ry].start; y < end; ++y) {
+        for (int y = rows[ry].start; y < rows[ry].start + rows[ry].length; ++y) {
             for (int rx = 0; rx < colRuns; ++rx) {
                 const int x = cols[rx].start;
-                if (const int ahead = y + kPrefetchRowsAhead; ahead < end) {
-                    const auto bytes = static_cast<std::size_t>(cols[rx].length) * Channels;
-                    for (int k = 0; k < n; ++k) {
-                        prefetchRun(layers[k].image->row(ahead) + static_cast<std::ptrdiff_t>(x) * Channels, bytes);
-                        prefetchRun(layers[k].alpha->row(ahead) + x, static_cast<std::size_t>(cols[rx].length));
-                    }
-                    prefetchRun(target.row(ahead) + static_cast<std::ptrdiff_t>(x) * Channels, bytes);
-                }
                 for (int k = 0; k < n; ++k)
                     runLayers[k] = {layers[k].image->row(y) + static_cast<std::ptrdiff_t>(x) * Channels,
                                     layers[k].alpha->row(y) + x};

@@ -239,21 +239,7 @@ DabResult applyConstantDab(Material& material, const DabInput& dab)
     const int cx = s.cx, cy = s.cy, lastX = s.width - 1, lastY = s.height - 1;
     const int strength = s.strengthFactor;
     int minX = cx, maxX = cx, minY = cy, maxY = cy;
-    // The columns any row can touch, for asking for rows ahead.
-    const int spanFirst = std::clamp(cx - r, 0, lastX);
-    const auto spanTexels = static_cast<std::size_t>(std::clamp(cx + r, 0, lastX) - spanFirst + 1);
-    auto prefetchRow = [&](const Plane& p, int channels, int y) {
-        prefetchRun(p.bits + y * p.stride + static_cast<std::ptrdiff_t>(spanFirst) * channels,
-                    spanTexels * static_cast<std::size_t>(channels));
-        prefetchRun(p.alpha + y * p.alphaStride + spanFirst, spanTexels);
-    };
     for (int dy = -r; dy <= r; ++dy) {
-        if (const int ahead = std::clamp(cy + dy + kPrefetchRowsAhead, 0, lastY); ahead != std::clamp(cy + dy, 0, lastY)) {
-            if (s.hasColour)
-                prefetchRow(s.colour, 3, ahead);
-            for (int g = 0; g < s.greyCount; ++g)
-                prefetchRow(s.grey[g], 1, ahead);
-        }
         const std::uint8_t* maskRow = s.mask + static_cast<std::size_t>(r - dy) * s.maskStride + r;
         int first = 0;
         int last = 0;

@@ -319,17 +319,8 @@ bool UndoBuffer::record(const Material& material, const UndoHeader& requested)
     // it stall on every line. The Colour-only run writes whole 16-byte texel groups.
     m_row.resize(rowBytes);
     std::uint8_t* const row = m_row.data();
-    const int firstColumn = columns[0];
-    const auto spanTexels = static_cast<std::size_t>(columns[columnCount - 1] - firstColumn + 1);
     for (int j = 0; j < header.blockHeight; ++j, out += rowBytes) {
         const int y = clampInto(y0 + j, material.mapHeight);
-        if (const int ahead = clampInto(y0 + j + kPrefetchRowsAhead, material.mapHeight); ahead != y) {
-            for (int p = 0; p < planeCount; ++p) {
-                prefetchRun(planes[p].image->row(ahead) + static_cast<std::ptrdiff_t>(firstColumn) * planes[p].channels,
-                            spanTexels * static_cast<std::size_t>(planes[p].channels));
-                prefetchRun(planes[p].alpha->row(ahead) + firstColumn, spanTexels);
-            }
-        }
         // A Colour-only record of a block inside the map (the common dab) copies each
         // row as one run.
         if (planeCount == 1 && planes[0].channels == 3 && columns[0] + columnCount - 1 == columns[columnCount - 1]) {
