@@ -89,7 +89,8 @@ constexpr BlendKernels kPortable = {compositeGreyPortable, compositeColourPortab
 // The in-place dab cannot do a texel twice. Its last vector step moves back to end on
 // the run's end with a zero mask on the texels the step before did (a zero mask leaves
 // a texel as it is); a run shorter than one step goes through a zeroed copy.
-// 16 bytes from kLastLanes + n: 16 - n zero bytes, then n bytes 0xFF.
+// 16 bytes from kLastLanes + n: 16 - n zero bytes, then n bytes 0xFF (and 8 bytes
+// from kLastLanes + 8 + n: 8 - n zero bytes, then n bytes 0xFF).
 alignas(16) constexpr std::uint8_t kLastLanes[32] = {0,    0,    0,    0,    0,    0,    0,    0,
                                                      0,    0,    0,    0,    0,    0,    0,    0,
                                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
