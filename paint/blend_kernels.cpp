@@ -527,15 +527,51 @@ DAUB_AVX2 inline void compositeColour32(std::uint8_t* dst, __m256i start, const 
     store32(d + 64, p2);
 }
 
+// 16 composite texels as one vector of 32 bytes (texels 0..10, weights from the first
+// vector of the 32-texel table) and one of 16 (texels 10..15), for runs too short for
+// a 32-texel step.
+DAUB_AVX2 inline void compositeColour16Avx2(std::uint8_t* dst, std::uint8_t start, const LayerRow* layers,
+                                            int layerCount, int i)
+{
+    const __m256i spread01 = load32(kColourSpreads32[0].data());
+    const __m128i spread2 = load16(kColourSpreads16[2].data());
+    __m256i p01 = _mm256_set1_epi8(static_cast<char>(start));
+    __m128i p2 = _mm_set1_epi8(static_cast<char>(start));
+    int k = layerCount - 1;
+    for (; k >= 0; --k) {
+        if (allOpaque16(load16(layers[k].alpha + i))) {
+            const std::uint8_t* s = layers[k].image + 3 * i;
+            p01 = load32(s);
+            p2 = load16(s + 32);
+            break;
+        }
+    }
+    for (++k; k < layerCount; ++k) {
+        const __m128i a = load16(layers[k].alpha + i);
+        const std::uint8_t* s = layers[k].image + 3 * i;
+        p01 = blend32(p01, load32(s), _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(a), spread01));
+        p2 = blend16(p2, load16(s + 32), _mm_shuffle_epi8(a, spread2));
+    }
+    store32(dst + 3 * i, p01);
+    store16(dst + 3 * i + 32, p2);
+}
+
 DAUB_AVX2 void compositeColourAvx2(std::uint8_t* dst, std::uint8_t start, const LayerRow* layers, int layerCount,
                                    int texels)
 {
+    if (texels < 16) {
+        compositeColourPortable(dst, start, layers, layerCount, texels);
+        return;
+    }
+    int i = 0;
     if (texels < 32) {
-        compositeColourSsse3(dst, start, layers, layerCount, texels);
+        for (; i + 16 <= texels; i += 16)
+            compositeColour16Avx2(dst, start, layers, layerCount, i);
+        if (i < texels)
+            compositeColour16Avx2(dst, start, layers, layerCount, texels - 16);
         return;
     }
     const __m256i startBytes = _mm256_set1_epi8(static_cast<char>(start));
-    int i = 0;
     for (; i + 32 <= texels; i += 32)
         compositeColour32(dst, startBytes, layers, layerCount, i);
     if (i < texels)
