@@ -5,13 +5,20 @@
 // size, so the ring keeps wrapping) and composites its dirty rectangle, as painting
 // does. When libmypaint is found, the same run draws soft round dabs of the same
 // radii into a libmypaint surface, one thread, for comparison.
+//
+// BM_DabToRefreshedView times what one dab costs the user from the paint to the
+// pixels: undo record, dab, composite and the level-4 re-shade of the pixels that show
+// the changed texels, in a 1024 x 768 view of a 20 000-face textured height field
+// covering about 60% of it (1024 x 1024 maps), at brush scale 1 (r = 15).
 
 #include "paint/dab.h"
 #include "paint/undo_buffer.h"
+#include "view3d/renderer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -61,9 +68,9 @@ void addLayer(Material& m, MapType type, std::uint8_t value, bool withAlpha, std
     stack.layerCount = static_cast<std::int8_t>(k + 1);
 }
 
-void setUpMaterial(Material& m)
+void setUpMaterial(Material& m, int mapSize)
 {
-    m.mapWidth = m.mapHeight = kMapSize;
+    m.mapWidth = m.mapHeight = mapSize;
     m.textured = 1;
     constexpr std::array<std::uint8_t, kMapTypeCount> kNeutral = {128, 128, 0, 0, 0};
     for (int t = 0; t < kMapTypeCount; ++t) {
@@ -102,7 +109,7 @@ void BM_DefaultDab(benchmark::State& state)
     const int r = static_cast<int>(state.range(0));
     const bool recordUndo = state.range(1) != 0;
     Material m;
-    setUpMaterial(m);
+    setUpMaterial(m, kMapSize);
     UndoBuffer undo;
     undo.allocate(1);
     DabRandom random;
@@ -131,6 +138,140 @@ void BM_DefaultDab(benchmark::State& state)
     state.SetLabel(recordUndo ? "undo record + dab + composite" : "dab + composite, no undo");
 }
 BENCHMARK(BM_DefaultDab)->ArgsProduct({{15, 60}, {1, 0}})->ArgNames({"r", "undo"})->Unit(benchmark::kMicrosecond);
+
+// A 125 x 80 cell height field (20 000 faces) of 880 x 550 pixels, unrotated, one
+// model unit a pixel, centred in the view, its texture coordinates spanning the map.
+constexpr int kViewWidth = 1024;
+constexpr int kViewHeight = 768;
+constexpr int kViewMapSize = 1024;
+constexpr int kGridColumns = 125;
+constexpr int kGridRows = 80;
+constexpr float kFieldWidth = 880.0f;
+constexpr float kFieldHeight = 550.0f;
+constexpr float kWaveDepth = 40.0f;
+
+std::unique_ptr<Scene> makeHeightFieldScene()
+{
+    auto scene = std::make_unique<Scene>();
+    Scene& s = *scene;
+    const int columnVertices = kGridColumns + 1;
+    s.objectCount = 1;
+    s.vertexCount = columnVertices * (kGridRows + 1);
+    s.faceCount = 2 * kGridColumns * kGridRows;
+    s.materialCount = 1;
+    allocateSceneArrays(s, false);
+    s.objects[0].vertexCount = static_cast<std::uint32_t>(s.vertexCount);
+    s.objects[0].faceCount = static_cast<std::uint32_t>(s.faceCount);
+    std::vector<std::array<float, 3>> normals;
+    std::vector<std::array<float, 2>> uvs;
+    for (int r = 0; r <= kGridRows; ++r)
+        for (int c = 0; c <= kGridColumns; ++c) {
+            const float x = kFieldWidth * (static_cast<float>(c) / kGridColumns - 0.5f);
+            const float y = kFieldHeight * (static_cast<float>(r) / kGridRows - 0.5f);
+            const auto v = static_cast<std::size_t>(r * columnVertices + c);
+            s.modelX[v] = x;
+            s.modelY[v] = y;
+            s.modelZ[v] = kWaveDepth * std::sin(x * 0.02f) * std::cos(y * 0.03f);
+            // The height field's normal: (-dz/dx, -dz/dy, 1), normalised.
+            const float dx = kWaveDepth * 0.02f * std::cos(x * 0.02f) * std::cos(y * 0.03f);
+            const float dy = -kWaveDepth * 0.03f * std::sin(x * 0.02f) * std::sin(y * 0.03f);
+            const float len = std::sqrt(dx * dx + dy * dy + 1.0f);
+            normals.push_back({-dx / len, -dy / len, 1.0f / len});
+            uvs.push_back({static_cast<float>(c) / kGridColumns, static_cast<float>(r) / kGridRows});
+        }
+    std::size_t f = 0;
+    const auto face = [&](int c0, int r0, int c1, int r1, int c2, int r2) {
+        const int corners[3] = {r0 * columnVertices + c0, r1 * columnVertices + c1, r2 * columnVertices + c2};
+        s.faceMaterial[f] = 1;
+        s.faceFlags[f] = 0x07;
+        std::array<float, 3> sum{};
+        for (std::size_t k = 0; k < 3; ++k) {
+            const auto v = static_cast<std::size_t>(corners[k]);
+            s.corner[k][f] = corners[k];
+            s.cornerUV[2 * k][f] = static_cast<std::int32_t>(uvs[v][0] * 65536.0f);
+            s.cornerUV[2 * k + 1][f] = static_cast<std::int32_t>(uvs[v][1] * 65536.0f);
+            for (std::size_t a = 0; a < 3; ++a) {
+                s.cornerNormal[3 * k + a][f] = normals[v][a];
+                sum[a] += normals[v][a];
+            }
+        }
+        const float len = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+        s.faceNormalX[f] = sum[0] / len;
+        s.faceNormalY[f] = sum[1] / len;
+        s.faceNormalZ[f] = sum[2] / len;
+        ++f;
+    };
+    for (int r = 0; r < kGridRows; ++r)
+        for (int c = 0; c < kGridColumns; ++c) {
+            // Unrotated, model y runs down the window, so these windings face the viewer.
+            face(c, r, c, r + 1, c + 1, r);
+            face(c + 1, r, c, r + 1, c + 1, r + 1);
+        }
+    Material& m = s.materials[1];
+    m.diffuse = 0xC0A080;
+    setUpMaterial(m, kViewMapSize);
+    CDIB& base = *m.stack(MapType::Colour).images[1];
+    for (int y = 0; y < kViewMapSize; ++y)
+        for (int x = 0; x < kViewMapSize * 3; ++x)
+            base.row(y)[x] = static_cast<std::uint8_t>(((x * 7) ^ (y * 13)) * 3);
+    compositeWholeMap(m);
+    s.view.rotation[0] = s.view.rotation[1] = s.view.rotation[2] = 0;
+    s.view.light[0] = s.view.light[1] = s.view.light[2] = 0;
+    s.view.zoom = 1.0f;
+    s.view.modelScale = 100.0f;
+    s.viewWidth = kViewWidth;
+    s.viewHeight = kViewHeight;
+    s.backBuffer.createWithDepth(kViewWidth, kViewHeight);
+    return scene;
+}
+
+void BM_DabToRefreshedView(benchmark::State& state)
+{
+    constexpr int kLevel = 4;
+    constexpr int r = 15;
+    const auto scene = makeHeightFieldScene();
+    Scene& s = *scene;
+    Material& m = s.materials[1];
+    Renderer renderer;
+    const RenderSettings settings;
+    renderer.renderView(s, kLevel, settings);
+    UndoBuffer undo;
+    undo.allocate(1);
+    DabRandom random;
+    const auto mask = softRoundMask(r);
+    // The same wandering path, kept inside the map so that every dab lands on the model.
+    std::vector<PathPoint> path = dabPath(r);
+    for (PathPoint& p : path) {
+        p.x = std::fmod(p.x, kViewMapSize - 2.0 * r) + r;
+        p.y = std::fmod(p.y, kViewMapSize - 2.0 * r) + r;
+    }
+    DabInput dab;
+    dab.mask = mask;
+    dab.radius = r;
+    dab.strength = 200;
+    dab.targets = {40, 120, 220};
+    std::size_t i = 0;
+    int n = 1;
+    std::int64_t pixels = 0;
+    for (auto _ : state) {
+        const PathPoint& p = path[i];
+        dab.u = static_cast<std::uint16_t>(p.x / kViewMapSize * 65536.0);
+        dab.v = static_cast<std::uint16_t>(p.y / kViewMapSize * 65536.0);
+        dab.dabIndex = n;
+        recordDab(undo, m, 1, dab);
+        const DabResult result = applyDefaultDab(m, dab, random);
+        const ScreenRect changed =
+            renderer.refreshView(s, TextureRect{result.ua, result.ub, result.va, result.vb}, 1, kLevel, Tool::Brush, settings);
+        benchmark::DoNotOptimize(changed);
+        pixels += static_cast<std::int64_t>(changed.right - changed.left) * (changed.bottom - changed.top);
+        i = (i + 1) % path.size();
+        n = i == 0 ? 1 : n + 1;
+    }
+    state.counters["refreshed_px"] = static_cast<double>(pixels) / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel("undo + dab + composite + level-4 refresh, 20 000 faces, 1024 x 768");
+}
+BENCHMARK(BM_DabToRefreshedView)->Unit(benchmark::kMicrosecond);
 
 #ifdef DAUB_BENCH_LIBMYPAINT
 void BM_LibMyPaintDab(benchmark::State& state)

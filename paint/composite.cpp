@@ -77,33 +77,25 @@ CDIB* rendererLayer(Material& m, MapType type)
 }
 
 template <int Channels>
-void compositeRun(std::uint8_t* dst, std::uint8_t start, const std::array<LayerPlanes, kMaxLayers>& layers,
-                  int layerCount, int y, int x, int count)
-{
-    std::fill(dst, dst + static_cast<std::ptrdiff_t>(count) * Channels, start);
-    for (int k = 0; k < layerCount; ++k) {
-        const std::uint8_t* layer = layers[k].image->row(y) + static_cast<std::ptrdiff_t>(x) * Channels;
-        const std::uint8_t* alpha = layers[k].alpha->row(y) + x;
-        if constexpr (Channels == 3)
-            blendColourRun(dst, layer, alpha, count);
-        else
-            blendGreyRun(dst, layer, alpha, count);
-    }
-}
-
-template <int Channels>
 void compositeStack(const Material& m, MapType type, CDIB& target, const Span* rows, int rowRuns,
                     const Span* cols, int colRuns)
 {
     std::array<LayerPlanes, kMaxLayers> layers{};
     const int n = usableLayers(m, type, layers);
     const std::uint8_t start = kCompositeStart[index(type)];
+    std::array<LayerRow, kMaxLayers> runLayers;
     for (int ry = 0; ry < rowRuns; ++ry) {
         for (int y = rows[ry].start; y < rows[ry].start + rows[ry].length; ++y) {
             for (int rx = 0; rx < colRuns; ++rx) {
                 const int x = cols[rx].start;
-                compositeRun<Channels>(target.row(y) + static_cast<std::ptrdiff_t>(x) * Channels, start, layers, n,
-                                       y, x, cols[rx].length);
+                for (int k = 0; k < n; ++k)
+                    runLayers[k] = {layers[k].image->row(y) + static_cast<std::ptrdiff_t>(x) * Channels,
+                                    layers[k].alpha->row(y) + x};
+                std::uint8_t* dst = target.row(y) + static_cast<std::ptrdiff_t>(x) * Channels;
+                if constexpr (Channels == 3)
+                    compositeColourRun(dst, start, runLayers.data(), n, cols[rx].length);
+                else
+                    compositeGreyRun(dst, start, runLayers.data(), n, cols[rx].length);
             }
         }
     }

@@ -260,8 +260,8 @@ DabResult applyConstantDab(Material& material, const DabInput& dab)
                     paintColourRun(values + static_cast<std::ptrdiff_t>(x0) * 3, alphas + x0, maskRow + innerFirst,
                                    innerLast - innerFirst + 1, strength, target);
                 } else {
-                    for (int dx = innerFirst; dx <= innerLast; ++dx)
-                        paintTexel<1>(values + cx + dx, alphas + cx + dx, maskRow[dx], strength, target);
+                    paintGreyRun(values + x0, alphas + x0, maskRow + innerFirst, innerLast - innerFirst + 1, strength,
+                                 *target);
                 }
             }
             for (int dx = std::max(first, innerLast + 1); dx <= last; ++dx)

@@ -14,6 +14,10 @@
 
 #include <algorithm>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace daub::dab_detail {
 
 struct Plane {
@@ -56,19 +60,52 @@ inline std::uint8_t blendValue(int c, int t, int weight)
     return static_cast<std::uint8_t>(c + (((t - c) * weight) >> kTexFixedShift));
 }
 
+// Index of the first non-zero byte of bytes[0..count), or count when there is none.
+inline int firstNonZero(const std::uint8_t* bytes, int count)
+{
+    int i = 0;
+#ifdef __SSE2__
+    for (; i + 16 <= count; i += 16) {
+        const auto zeros = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)), _mm_setzero_si128())));
+        if (zeros != 0xFFFFu)
+            return i + __builtin_ctz(~zeros);
+    }
+#endif
+    while (i < count && bytes[i] == 0)
+        ++i;
+    return i;
+}
+
+// Index of the last non-zero byte of bytes[0..count), which must hold one.
+inline int lastNonZero(const std::uint8_t* bytes, int count)
+{
+    int end = count;
+#ifdef __SSE2__
+    for (; end >= 16; end -= 16) {
+        const auto zeros = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + end - 16)), _mm_setzero_si128())));
+        if (zeros != 0xFFFFu)
+            return end - 16 + (31 - __builtin_clz(~zeros & 0xFFFFu));
+    }
+#endif
+    while (bytes[--end] == 0) {
+    }
+    return end;
+}
+
 // The first and last covering entries of a mask row (centre column at 0, entries
 // -r..r); false when the row covers nothing. Only that span can paint, which skips a
 // round head's corners whole and bounds the dirty texels.
 inline bool maskRowSpan(const std::uint8_t* maskRow, int r, int& first, int& last)
 {
-    first = -r;
-    last = r;
-    while (first <= r && maskRow[first] == 0)
-        ++first;
-    if (first > r)
+    const std::uint8_t* row = maskRow - r;
+    const int d = 2 * r + 1;
+    const int lo = firstNonZero(row, d);
+    if (lo == d)
         return false;
-    while (maskRow[last] == 0)
-        --last;
+    first = lo - r;
+    last = lo + lastNonZero(row + lo, d - lo) - r;
     return true;
 }
 

@@ -313,36 +313,41 @@ bool UndoBuffer::record(const Material& material, const UndoHeader& requested)
     std::uint8_t* const blockBegin = out;
     const int x0 = header.centreX - header.blockWidth / 2;
     const int y0 = header.centreY - header.blockHeight / 2;
-    // Every row reads the same columns: clamp them once.
-    m_columns.resize(static_cast<std::size_t>(header.blockWidth));
-    for (int i = 0; i < header.blockWidth; ++i)
-        m_columns[static_cast<std::size_t>(i)] = clampInto(x0 + i, material.mapWidth);
     const std::size_t rowBytes = static_cast<std::size_t>(header.blockWidth) * static_cast<std::size_t>(texelBytes);
-    const int* columns = m_columns.data();
-    const int columnCount = header.blockWidth;
-    // Mixed rows are gathered in a small buffer that stays in the first-level cache and
-    // go to the ring in one copy: the ring is mostly out of cache, and byte stores into
-    // it stall on every line. The Colour-only run writes whole 16-byte texel groups.
-    m_row.resize(rowBytes);
-    std::uint8_t* const row = m_row.data();
-    for (int j = 0; j < header.blockHeight; ++j, out += rowBytes) {
-        const int y = clampInto(y0 + j, material.mapHeight);
-        // A Colour-only record of a block inside the map (the common dab) copies each
-        // row as one run.
-        if (planeCount == 1 && planes[0].channels == 3 && columns[0] + columnCount - 1 == columns[columnCount - 1]) {
-            gatherColourRun(out, planes[0].image->row(y) + static_cast<std::ptrdiff_t>(columns[0]) * 3,
-                            planes[0].alpha->row(y) + columns[0], columnCount);
-            continue;
+    if (planeCount == 1 && planes[0].channels == 3 && x0 >= 0 && x0 + header.blockWidth <= material.mapWidth) {
+        // A Colour-only record of a block whose columns lie inside the map (the common
+        // dab): every row is one run, interleaved straight into place.
+        const CDIB& image = *planes[0].image;
+        const CDIB& alpha = *planes[0].alpha;
+        for (int j = 0; j < header.blockHeight; ++j, out += rowBytes) {
+            const int y = clampInto(y0 + j, material.mapHeight);
+            gatherColourRun(out, image.row(y) + static_cast<std::ptrdiff_t>(x0) * 3, alpha.row(y) + x0,
+                            header.blockWidth);
         }
-        for (int p = 0; p < planeCount; ++p) {
-            const SavedPlane& plane = planes[p];
-            std::uint8_t* planeOut = row + plane.offset;
-            if (plane.channels == 3)
-                gatherRow<3>(planeOut, texelBytes, plane.alpha->row(y), plane.image->row(y), columns, columnCount);
-            else
-                gatherRow<1>(planeOut, texelBytes, plane.alpha->row(y), plane.image->row(y), columns, columnCount);
+    } else {
+        // Every row reads the same columns: clamp them once.
+        m_columns.resize(static_cast<std::size_t>(header.blockWidth));
+        for (int i = 0; i < header.blockWidth; ++i)
+            m_columns[static_cast<std::size_t>(i)] = clampInto(x0 + i, material.mapWidth);
+        const int* columns = m_columns.data();
+        const int columnCount = header.blockWidth;
+        // Rows are gathered in a small buffer that stays in the first-level cache and go
+        // to the ring in one copy: the ring is mostly out of cache, and byte stores into
+        // it stall on every line.
+        m_row.resize(rowBytes);
+        std::uint8_t* const row = m_row.data();
+        for (int j = 0; j < header.blockHeight; ++j, out += rowBytes) {
+            const int y = clampInto(y0 + j, material.mapHeight);
+            for (int p = 0; p < planeCount; ++p) {
+                const SavedPlane& plane = planes[p];
+                std::uint8_t* planeOut = row + plane.offset;
+                if (plane.channels == 3)
+                    gatherRow<3>(planeOut, texelBytes, plane.alpha->row(y), plane.image->row(y), columns, columnCount);
+                else
+                    gatherRow<1>(planeOut, texelBytes, plane.alpha->row(y), plane.image->row(y), columns, columnCount);
+            }
+            std::memcpy(out, row, rowBytes);
         }
-        std::memcpy(out, row, rowBytes);
     }
     if (blockBegin == m_scratch.data())
         write(blockStart, std::span<const std::uint8_t>(m_scratch.data(), static_cast<std::size_t>(blockBytes)));

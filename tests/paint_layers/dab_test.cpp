@@ -1,4 +1,5 @@
 #include "paint/dab.h"
+#include "paint/dab_engine.h"
 
 #include "tests/paint_layers/layer_fixtures.h"
 #include "tests/paint_layers/reference_paint.h"
@@ -304,6 +305,38 @@ void checkRandomStroke(bool plainDabs, int maxRadius)
 TEST(DefaultDab, MatchesThePlainReferenceOnARandomStroke) { checkRandomStroke(false, 9); }
 
 TEST(DefaultDab, PlainDabsMatchTheReferenceOnARandomStroke) { checkRandomStroke(true, 20); }
+
+} // namespace
+} // namespace daub
+
+namespace daub {
+namespace {
+
+// The span of a mask row is found sixteen entries at a time; every radius up to 40
+// (rows shorter and longer than a step) with the covering entries at every pair of
+// places, and rows of zeros, against a plain scan.
+TEST(DefaultDab, MaskRowSpanFindsTheFirstAndLastCoveringEntries)
+{
+    for (int r = 0; r <= 40; ++r) {
+        const int d = 2 * r + 1;
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(d) + 32, 7); // non-zero bytes around the row
+        for (int a = -1; a < d; ++a)
+            for (int b = a; b < d; ++b) {
+                std::fill_n(row.begin() + 16, d, std::uint8_t{0});
+                if (a >= 0) {
+                    row[static_cast<std::size_t>(16 + a)] = 1;
+                    row[static_cast<std::size_t>(16 + b)] = 255;
+                }
+                int first = 99, last = 99;
+                const bool covers = dab_detail::maskRowSpan(row.data() + 16 + r, r, first, last);
+                ASSERT_EQ(covers, a >= 0) << "r " << r << ", " << a << ".." << b;
+                if (covers) {
+                    ASSERT_EQ(first, a - r) << "r " << r << ", " << a << ".." << b;
+                    ASSERT_EQ(last, b - r) << "r " << r << ", " << a << ".." << b;
+                }
+            }
+    }
+}
 
 } // namespace
 } // namespace daub
