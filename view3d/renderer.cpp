@@ -310,10 +310,10 @@ void Renderer::prepareMaterials(const Scene& scene)
         if (!draw.textured)
             continue;
         const std::size_t flatStride = CDIB::strideFor(draw.maps.width, 8);
+        // Every 8-bit plane of the map's width has this stride, the stand-in included.
         draw.maps.bump = bumps[i] ? bumps[i]->bits() : m_flatPlane.data();
-        draw.maps.bumpStride = bumps[i] ? bumps[i]->stride() : flatStride;
         draw.maps.selfIllum = glows[i] ? glows[i]->bits() : m_flatPlane.data();
-        draw.maps.selfIllumStride = glows[i] ? glows[i]->stride() : flatStride;
+        draw.maps.greyStride = flatStride;
     }
 }
 

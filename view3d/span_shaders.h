@@ -27,16 +27,16 @@ constexpr int kBumpDiffuseShift = 15;
 constexpr std::int64_t kNormalScale = 32768;
 
 // The maps one textured material shows. Bump and Self Illumination are 8-bit planes
-// of the Colour map's size (a flat plane of zeros stands in for a missing one).
+// of the Colour map's size (a flat plane of zeros stands in for a missing one), so
+// both have the row stride of an 8-bit plane of that width.
 struct TextureMaps {
     const std::uint8_t* colour = nullptr;
     std::size_t colourStride = 0;
     int width = 0;
     int height = 0;
     const std::uint8_t* bump = nullptr;
-    std::size_t bumpStride = 0;
     const std::uint8_t* selfIllum = nullptr;
-    std::size_t selfIllumStride = 0;
+    std::size_t greyStride = 0;
 };
 
 inline std::int64_t wrapInto(std::int64_t value, std::int64_t range)
@@ -62,17 +62,6 @@ inline std::int64_t stepWrapped(std::int64_t value, std::int64_t step, std::int6
 inline std::uint8_t lit(std::uint8_t channel, std::int64_t intensity)
 {
     return static_cast<std::uint8_t>((channel * intensity) >> kIntensityShift);
-}
-
-// Truncating division for the bump lighting. A unit normal keeps both operands within
-// 32 bits, where the division is several times cheaper than a 64-bit one.
-inline std::int64_t scaledQuotient(std::int64_t numerator, std::int64_t length)
-{
-    const std::uint64_t magnitude = static_cast<std::uint64_t>(numerator < 0 ? -numerator : numerator);
-    if (magnitude > 0xFFFFFFFFu || static_cast<std::uint64_t>(length) > 0xFFFFFFFFu)
-        return numerator / length;
-    const std::int64_t q = static_cast<std::uint32_t>(magnitude) / static_cast<std::uint32_t>(length);
-    return numerator < 0 ? -q : q;
 }
 
 struct DrawPolicy {
@@ -120,14 +109,17 @@ struct FlatColourShader {
     void setGradients(std::int64_t* g) { dz = g[0]; }
     void span(std::uint8_t* pixels, std::int16_t* depth, int count, int, int, const std::int64_t* start) const
     {
+        // Locals: the byte stores below may alias the members.
+        const std::uint8_t c0 = colour[0], c1 = colour[1], c2 = colour[2];
+        const std::int64_t zStep = dz;
         std::int64_t z = start[0];
-        for (int i = 0; i < count; ++i, pixels += 3, z += dz) {
+        for (int i = 0; i < count; ++i, pixels += 3, z += zStep) {
             const auto zi = static_cast<std::int32_t>(z >> kFixedShift);
             if (depth[i] < zi) {
                 depth[i] = static_cast<std::int16_t>(zi);
-                pixels[0] = colour[0];
-                pixels[1] = colour[1];
-                pixels[2] = colour[2];
+                pixels[0] = c0;
+                pixels[1] = c1;
+                pixels[2] = c2;
             }
         }
     }
@@ -145,8 +137,10 @@ struct GouraudShader {
     }
     void span(std::uint8_t* pixels, std::int16_t* depth, int count, int, int, const std::int64_t* start) const
     {
+        // Locals: the byte stores below may alias the members.
+        const std::int64_t g0 = g[0], g1 = g[1], g2 = g[2], g3 = g[3];
         std::int64_t z = start[0], c0 = start[1], c1 = start[2], c2 = start[3];
-        for (int i = 0; i < count; ++i, pixels += 3, z += g[0], c0 += g[1], c1 += g[2], c2 += g[3]) {
+        for (int i = 0; i < count; ++i, pixels += 3, z += g0, c0 += g1, c1 += g2, c2 += g3) {
             const auto zi = static_cast<std::int32_t>(z >> kFixedShift);
             if (depth[i] < zi) {
                 depth[i] = static_cast<std::int16_t>(zi);
@@ -179,6 +173,33 @@ struct WrappedUV {
         du = gu;
         dv = gv;
     }
+    // Whether a run of `count` pixels starting inside the map at (u, v) stays inside
+    // without wrapping. The coordinates move linearly, so the last pixel decides; most
+    // runs do, and then step with plain additions.
+    bool staysInside(std::int64_t u, std::int64_t v, int count) const
+    {
+        const std::int64_t uLast = u + (count - 1) * du, vLast = v + (count - 1) * dv;
+        return uLast >= 0 && uLast < rangeU && vLast >= 0 && vLast < rangeV;
+    }
+};
+
+// The texel walk of one run: wrapping steps, or plain additions for a run that stays
+// inside the map.
+template <bool Wrap>
+struct TexelStep {
+    std::int64_t du, dv, rangeU, rangeV;
+
+    explicit TexelStep(const WrappedUV& uv) : du(uv.du), dv(uv.dv), rangeU(uv.rangeU), rangeV(uv.rangeV) {}
+    void advance(std::int64_t& u, std::int64_t& v) const
+    {
+        if constexpr (Wrap) {
+            u = stepWrapped(u, du, rangeU);
+            v = stepWrapped(v, dv, rangeV);
+        } else {
+            u += du;
+            v += dv;
+        }
+    }
 };
 
 // Level 2, textured: the Colour texel lit by the face intensity.
@@ -198,9 +219,18 @@ struct FlatTexturedShader {
     }
     void span(std::uint8_t* pixels, std::int16_t* depth, int count, int x, int y, const std::int64_t* start)
     {
-        std::int64_t z = start[0];
-        std::int64_t u = wrapInto(start[1], uv.rangeU), v = wrapInto(start[2], uv.rangeV);
-        for (int i = 0; i < count; ++i, pixels += 3) {
+        const std::int64_t u = wrapInto(start[1], uv.rangeU), v = wrapInto(start[2], uv.rangeV);
+        if (uv.staysInside(u, v, count))
+            run<false>(pixels, depth, count, x, y, start[0], u, v);
+        else
+            run<true>(pixels, depth, count, x, y, start[0], u, v);
+    }
+    template <bool Wrap>
+    void run(std::uint8_t* pixels, std::int16_t* depth, int count, int x, int y, std::int64_t z, std::int64_t u,
+             std::int64_t v)
+    {
+        const TexelStep<Wrap> step(uv);
+        for (int i = 0; i < count; ++i, pixels += 3, z += dz, step.advance(u, v)) {
             const auto zi = static_cast<std::int32_t>(z >> kFixedShift);
             const std::int64_t col = u >> kFixedShift, row = v >> kFixedShift;
             if (policy.accept(depth[i], zi, col, row)) {
@@ -211,9 +241,6 @@ struct FlatTexturedShader {
                 pixels[2] = lit(t[2], intensity);
                 policy.commit(depth[i], zi, x + i, y);
             }
-            z += dz;
-            u = stepWrapped(u, uv.du, uv.rangeU);
-            v = stepWrapped(v, uv.dv, uv.rangeV);
         }
     }
 };
@@ -235,28 +262,44 @@ struct SmoothTexturedShader {
     }
     void span(std::uint8_t* pixels, std::int16_t* depth, int count, int x, int y, const std::int64_t* start)
     {
-        std::int64_t z = start[0], intensity = start[1];
-        std::int64_t u = wrapInto(start[2], uv.rangeU), v = wrapInto(start[3], uv.rangeV);
-        for (int i = 0; i < count; ++i, pixels += 3) {
+        const std::int64_t u = wrapInto(start[2], uv.rangeU), v = wrapInto(start[3], uv.rangeV);
+        if (uv.staysInside(u, v, count))
+            run<false>(pixels, depth, count, x, y, start[0], start[1], u, v);
+        else
+            run<true>(pixels, depth, count, x, y, start[0], start[1], u, v);
+    }
+    template <bool Wrap>
+    void run(std::uint8_t* pixels, std::int16_t* depth, int count, int x, int y, std::int64_t z,
+             std::int64_t intensity, std::int64_t u, std::int64_t v)
+    {
+        const TexelStep<Wrap> step(uv);
+        for (int i = 0; i < count; ++i, pixels += 3, z += dz, intensity += dI, step.advance(u, v)) {
             const auto zi = static_cast<std::int32_t>(z >> kFixedShift);
             const std::int64_t col = u >> kFixedShift, row = v >> kFixedShift;
             if (policy.accept(depth[i], zi, col, row)) {
                 const auto r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(col);
                 const std::uint8_t* t = maps.colour + r * maps.colourStride + c * 3;
-                const std::int64_t glow = std::int64_t{maps.selfIllum[r * maps.selfIllumStride + c]} * kSelfIllumScale;
+                const std::int64_t glow = std::int64_t{maps.selfIllum[r * maps.greyStride + c]} * kSelfIllumScale;
                 const std::int64_t light = intensity > glow ? intensity : glow;
                 pixels[0] = lit(t[0], light);
                 pixels[1] = lit(t[1], light);
                 pixels[2] = lit(t[2], light);
                 policy.commit(depth[i], zi, x + i, y);
             }
-            z += dz;
-            intensity += dI;
-            u = stepWrapped(u, uv.du, uv.rangeU);
-            v = stepWrapped(v, uv.dv, uv.rangeV);
         }
     }
 };
+
+// Truncating division for the bump lighting. A unit normal keeps both operands within
+// 32 bits, where the division is several times cheaper than a 64-bit one.
+inline std::int64_t scaledQuotient(std::int64_t numerator, std::int64_t length)
+{
+    const std::uint64_t magnitude = static_cast<std::uint64_t>(numerator < 0 ? -numerator : numerator);
+    if (magnitude > 0xFFFFFFFFu || static_cast<std::uint64_t>(length) > 0xFFFFFFFFu)
+        return numerator / length;
+    const std::int64_t q = static_cast<std::uint32_t>(magnitude) / static_cast<std::uint32_t>(length);
+    return numerator < 0 ? -q : q;
+}
 
 // Level 4, textured: the light-space normal interpolated and tilted per pixel by the
 // Bump map's differences to its left and upper neighbours (wrapping at the edges).
@@ -280,55 +323,61 @@ struct BumpedShader {
     }
     void span(std::uint8_t* pixels, std::int16_t* depth, int count, int x, int y, const std::int64_t* start)
     {
-        std::int64_t z = start[0];
-        std::int64_t u = wrapInto(start[1], uv.rangeU), v = wrapInto(start[2], uv.rangeV);
-        std::int64_t nx = start[3], ny = start[4], nz = start[5];
+        const std::int64_t u = wrapInto(start[1], uv.rangeU), v = wrapInto(start[2], uv.rangeV);
+        if (uv.staysInside(u, v, count))
+            run<false>(pixels, depth, count, x, y, start, u, v);
+        else
+            run<true>(pixels, depth, count, x, y, start, u, v);
+    }
+    template <bool Wrap>
+    void run(std::uint8_t* pixels, std::int16_t* depth, int count, int x, int y, const std::int64_t* start,
+             std::int64_t u, std::int64_t v)
+    {
+        std::int64_t z = start[0], nx = start[3], ny = start[4], nz = start[5];
+        const TexelStep<Wrap> step(uv);
+        const std::size_t stride = maps.greyStride;
+        // Offsets to the left neighbour of column 0 (the last column) and to the upper
+        // neighbour of row 0 (the last row).
         const auto lastCol = static_cast<std::size_t>(maps.width - 1);
-        const auto lastRow = static_cast<std::size_t>(maps.height - 1);
-        for (int i = 0; i < count; ++i, pixels += 3) {
+        const std::size_t lastRowOffset = static_cast<std::size_t>(maps.height - 1) * stride;
+        for (int i = 0; i < count; ++i, pixels += 3, z += dz, nx += dnx, ny += dny, nz += dnz, step.advance(u, v)) {
             const auto zi = static_cast<std::int32_t>(z >> kFixedShift);
             const std::int64_t col = u >> kFixedShift, row = v >> kFixedShift;
-            if (policy.accept(depth[i], zi, col, row)) {
-                const auto r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(col);
-                const std::uint8_t* bumpRow = maps.bump + r * maps.bumpStride;
-                const std::int64_t b0 = bumpRow[c];
-                const std::int64_t bLeft = bumpRow[c != 0 ? c - 1 : lastCol];
-                const std::int64_t bUp = maps.bump[(r != 0 ? r - 1 : lastRow) * maps.bumpStride + c];
-                const std::int64_t lz = nz >> kFixedShift;
-                std::int64_t t;
-                if (bLeft != b0 || bUp != b0) {
-                    const bool reversed = DualLight && lz < 0;
-                    const std::int64_t tiltX = (reversed ? b0 - bLeft : bLeft - b0) * kBumpStep;
-                    const std::int64_t tiltY = (reversed ? b0 - bUp : bUp - b0) * kBumpStep;
-                    const std::int64_t px = (nx >> kFixedShift) + tiltX;
-                    const std::int64_t py = (ny >> kFixedShift) + tiltY;
-                    const auto length = static_cast<std::int64_t>(
-                        std::sqrt(static_cast<double>(px * px + py * py + lz * lz)));
-                    if (length == 0)
-                        break; // no direction to light: the rest of the row stays as it is
-                    t = scaledQuotient(lz * kNormalScale, length) * diffuse >> kBumpDiffuseShift;
-                } else {
-                    t = lz * diffuse >> kBumpDiffuseShift;
-                }
-                std::int64_t light;
-                if constexpr (DualLight)
-                    light = ambient + (t < 0 ? -t : t);
-                else
-                    light = ambient + (t > 0 ? t : 0);
-                const std::int64_t glow = std::int64_t{maps.selfIllum[r * maps.selfIllumStride + c]} * kSelfIllumScale;
-                light = light > glow ? light : glow;
-                const std::uint8_t* t3 = maps.colour + r * maps.colourStride + c * 3;
-                pixels[0] = lit(t3[0], light);
-                pixels[1] = lit(t3[1], light);
-                pixels[2] = lit(t3[2], light);
-                policy.commit(depth[i], zi, x + i, y);
+            if (!policy.accept(depth[i], zi, col, row))
+                continue;
+            const auto r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(col);
+            const std::size_t grey = r * stride + c;
+            const std::int64_t b0 = maps.bump[grey];
+            const std::int64_t bLeft = maps.bump[c != 0 ? grey - 1 : grey + lastCol];
+            const std::int64_t bUp = maps.bump[r != 0 ? grey - stride : grey + lastRowOffset];
+            const std::int64_t lz = nz >> kFixedShift;
+            std::int64_t t;
+            if (bLeft != b0 || bUp != b0) {
+                const bool reversed = DualLight && lz < 0;
+                const std::int64_t tiltX = (reversed ? b0 - bLeft : bLeft - b0) * kBumpStep;
+                const std::int64_t tiltY = (reversed ? b0 - bUp : bUp - b0) * kBumpStep;
+                const std::int64_t px = (nx >> kFixedShift) + tiltX;
+                const std::int64_t py = (ny >> kFixedShift) + tiltY;
+                const auto length =
+                    static_cast<std::int64_t>(std::sqrt(static_cast<double>(px * px + py * py + lz * lz)));
+                if (length == 0)
+                    break; // no direction to light: the rest of the row stays as it is
+                t = scaledQuotient(lz * kNormalScale, length) * diffuse >> kBumpDiffuseShift;
+            } else {
+                t = lz * diffuse >> kBumpDiffuseShift;
             }
-            z += dz;
-            nx += dnx;
-            ny += dny;
-            nz += dnz;
-            u = stepWrapped(u, uv.du, uv.rangeU);
-            v = stepWrapped(v, uv.dv, uv.rangeV);
+            std::int64_t light;
+            if constexpr (DualLight)
+                light = ambient + (t < 0 ? -t : t);
+            else
+                light = ambient + (t > 0 ? t : 0);
+            const std::int64_t glow = std::int64_t{maps.selfIllum[grey]} * kSelfIllumScale;
+            light = light > glow ? light : glow;
+            const std::uint8_t* t3 = maps.colour + r * maps.colourStride + c * 3;
+            pixels[0] = lit(t3[0], light);
+            pixels[1] = lit(t3[1], light);
+            pixels[2] = lit(t3[2], light);
+            policy.commit(depth[i], zi, x + i, y);
         }
     }
 };
