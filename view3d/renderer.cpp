@@ -62,11 +62,6 @@ std::int32_t faceIntensity(const Scene& scene, std::size_t f, const LightFrame& 
                              lightTerm(frame, scene.faceNormalX[f], scene.faceNormalY[f], scene.faceNormalZ[f]));
 }
 
-float cornerNormal(const Scene& scene, std::size_t f, int corner, int axis)
-{
-    return scene.cornerNormal[static_cast<std::size_t>(corner * 3 + axis)][f];
-}
-
 // Base colour lit per corner, interpolated as 16.16 per channel.
 void gouraudCorners(Corner<raster::GouraudShader::kCount> (&corners)[3], const std::uint8_t base[3],
                     const std::int32_t intensity[3])
@@ -94,6 +89,14 @@ void rasteriseLevel(Scene& scene, const FrameTarget& target, const std::vector<R
     raster::BumpedShader<raster::DrawPolicy, DualLight> bumped;
     bumped.ambient = light.ambientLevel;
     bumped.diffuse = light.diffuseLevel;
+
+    // Corner lighting of levels 3 and 4 in one pass over the visible objects' faces,
+    // several corners at a time; faces rejected below keep values nobody reads (only
+    // faces drawn textured are refreshed).
+    if constexpr (Level >= kLevelSmooth)
+        forEachVisibleObjectRange(scene, [&](std::size_t first, std::size_t end) {
+            lightFaceCorners(scene, first, end, lightFrame, light, Level == kLevelBumped);
+        });
 
     forEachVisibleObjectFace(scene, [&](std::size_t f) {
         CornerIndices c;
@@ -130,23 +133,9 @@ void rasteriseLevel(Scene& scene, const FrameTarget& target, const std::vector<R
                 raster::walkTriangle(target, corners, flat);
             }
         } else {
-            std::int32_t intensity[3];
-            LightSpaceNormal normals[3];
-            for (int k = 0; k < 3; ++k) {
-                const float nx = cornerNormal(scene, f, k, 0);
-                const float ny = cornerNormal(scene, f, k, 1);
-                const float nz = cornerNormal(scene, f, k, 2);
-                if constexpr (Level == kLevelBumped) {
-                    normals[k] = lightSpaceNormal(lightFrame, light, nx, ny, nz);
-                    intensity[k] = normals[k].intensity;
-                    scene.shadeNormal[static_cast<std::size_t>(k * 3 + 0)][f] = normals[k].x;
-                    scene.shadeNormal[static_cast<std::size_t>(k * 3 + 1)][f] = normals[k].y;
-                    scene.shadeNormal[static_cast<std::size_t>(k * 3 + 2)][f] = normals[k].z;
-                } else {
-                    intensity[k] = intensityFromTerm(light, lightTerm(lightFrame, nx, ny, nz));
-                }
-                scene.shadeIntensity[static_cast<std::size_t>(k)][f] = intensity[k];
-            }
+            // Lit for every face of the visible objects before this loop.
+            const std::int32_t intensity[3] = {scene.shadeIntensity[0][f], scene.shadeIntensity[1][f],
+                                               scene.shadeIntensity[2][f]};
             if (!textured) {
                 Corner<raster::GouraudShader::kCount> corners[3];
                 placeCorners(corners, scene, c);
@@ -165,11 +154,10 @@ void rasteriseLevel(Scene& scene, const FrameTarget& target, const std::vector<R
                 Corner<6> corners[3];
                 placeCorners(corners, scene, c);
                 setTexelCorners(corners, scene, f, material.maps.width, material.maps.height, 1);
-                for (int k = 0; k < 3; ++k) {
-                    corners[k].q[3] = std::int64_t{normals[k].x} << kFixedShift;
-                    corners[k].q[4] = std::int64_t{normals[k].y} << kFixedShift;
-                    corners[k].q[5] = std::int64_t{normals[k].z} << kFixedShift;
-                }
+                for (int k = 0; k < 3; ++k)
+                    for (int axis = 0; axis < 3; ++axis)
+                        corners[k].q[3 + axis] = std::int64_t{scene.shadeNormal[static_cast<std::size_t>(k * 3 + axis)][f]}
+                                                 << kFixedShift;
                 bumped.maps = material.maps;
                 bumped.uv.setSize(material.maps.width, material.maps.height);
                 raster::walkTriangle(target, corners, bumped);
