@@ -183,28 +183,36 @@ void walkTriangle(const FrameTarget& frame, const Corner<Shader::kCount> (&corne
     if (listed && runCount == 0)
         return;
 
-    std::int64_t longQSlope[N] = {};
-    std::int64_t gradient[N] = {};
-    bool haveLongQSlope = false;
+    // Steps and gradients a face's pixels do not use are never read as anything but
+    // zero: a row on its edge's top corner multiplies its step by no rows.
+    static constexpr std::int64_t kNone[N] = {};
+    std::int64_t longQSlope[N];
+    std::int64_t gradientValues[N];
+    const std::int64_t* longStep = kNone;
     const auto computeLongQSlope = [&] {
         std::int64_t rise[N];
         for (int k = 0; k < N; ++k)
             rise[k] = v2->q[k] - v0->q[k];
         perLongRow.each(rise, longQSlope);
-        haveLongQSlope = true;
+        longStep = longQSlope;
     };
+    std::int64_t* gradient = gradientValues;
     if (needGradient && pixelsAcross != 0) {
         computeLongQSlope();
         std::int64_t across[N];
         for (int k = 0; k < N; ++k)
             across[k] = v1->q[k] - (v0->q[k] + (y1 - y0) * longQSlope[k]);
-        Divider(pixelsAcross).each(across, gradient);
+        Divider(pixelsAcross).each(across, gradientValues);
+    } else {
+        for (int k = 0; k < N; ++k)
+            gradientValues[k] = 0;
     }
     shader.setGradients(gradient);
 
     // Steps of the interpolants down the left edge: the short edge's two segments, or
     // the long edge.
-    std::int64_t segmentStep[2][N] = {};
+    std::int64_t segmentValues[2][N];
+    const std::int64_t* segmentStep[2] = {kNone, kNone};
     if (shortEdgeLeft) {
         for (int segment = 0; segment < 2; ++segment) {
             const C* top = segment == 0 ? v0 : v1;
@@ -214,15 +222,16 @@ void walkTriangle(const FrameTarget& frame, const Corner<Shader::kCount> (&corne
             std::int64_t rise[N];
             for (int k = 0; k < N; ++k)
                 rise[k] = bottom->q[k] - top->q[k];
-            Divider(bottom->y - top->y).each(rise, segmentStep[segment]);
+            Divider(bottom->y - top->y).each(rise, segmentValues[segment]);
+            segmentStep[segment] = segmentValues[segment];
         }
-    } else if (needLongStep && !haveLongQSlope) {
+    } else if (needLongStep && longStep == kNone) {
         computeLongQSlope();
     }
 
     const auto emit = [&](std::int64_t y, std::int64_t xs, std::int64_t xe, int segment) __attribute__((always_inline)) {
         const C* top = shortEdgeLeft ? (segment == 0 ? v0 : v1) : v0;
-        const std::int64_t* step = shortEdgeLeft ? segmentStep[segment] : longQSlope;
+        const std::int64_t* step = shortEdgeLeft ? segmentStep[segment] : longStep;
         const std::int64_t rows = y - top->y;
         std::int64_t start[N];
         for (int k = 0; k < N; ++k)

@@ -9,6 +9,7 @@
 #include "view3d/wire_frame.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace daub {
 
@@ -243,9 +244,20 @@ void clearFrame(CDIB& frame, std::uint8_t backgroundColour)
     if (!frame.created())
         return;
     frame.fill(backgroundColour);
-    if (frame.hasDepth())
-        std::fill_n(frame.depth(), static_cast<std::size_t>(frame.width()) * static_cast<std::size_t>(frame.height()),
-                    kDepthCleared);
+    if (!frame.hasDepth())
+        return;
+    // 0x8000 in every entry is no byte pattern: the first entries are set one by one and
+    // then copied onwards in doubling blocks, at the speed of a block copy.
+    std::int16_t* depth = frame.depth();
+    const std::size_t count = static_cast<std::size_t>(frame.width()) * static_cast<std::size_t>(frame.height());
+    constexpr std::size_t kSeedEntries = 64;
+    std::size_t done = std::min(count, kSeedEntries);
+    std::fill_n(depth, done, kDepthCleared);
+    while (done < count) {
+        const std::size_t block = std::min(done, count - done);
+        std::memcpy(depth + done, depth, block * sizeof(std::int16_t));
+        done += block;
+    }
 }
 
 void Renderer::prepareMaterials(const Scene& scene)

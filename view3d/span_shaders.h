@@ -220,13 +220,17 @@ struct FlatTexturedShader {
     void span(std::uint8_t* pixels, std::int16_t* depth, int count, int x, int y, const std::int64_t* start)
     {
         const std::int64_t u = wrapInto(start[1], uv.rangeU), v = wrapInto(start[2], uv.rangeV);
-        if (uv.staysInside(u, v, count))
+        // Runs of one pixel, the most common ones on dense meshes, take their own copy
+        // of the loop, with no steps.
+        if (count == 1)
+            run<false>(pixels, depth, 1, x, y, start[0], u, v);
+        else if (uv.staysInside(u, v, count))
             run<false>(pixels, depth, count, x, y, start[0], u, v);
         else
             run<true>(pixels, depth, count, x, y, start[0], u, v);
     }
     template <bool Wrap>
-    void run(std::uint8_t* pixels, std::int16_t* depth, int count, int x, int y, std::int64_t z, std::int64_t u,
+    __attribute__((always_inline)) void run(std::uint8_t* pixels, std::int16_t* depth, int count, int x, int y, std::int64_t z, std::int64_t u,
              std::int64_t v)
     {
         const TexelStep<Wrap> step(uv);
@@ -263,13 +267,15 @@ struct SmoothTexturedShader {
     void span(std::uint8_t* pixels, std::int16_t* depth, int count, int x, int y, const std::int64_t* start)
     {
         const std::int64_t u = wrapInto(start[2], uv.rangeU), v = wrapInto(start[3], uv.rangeV);
-        if (uv.staysInside(u, v, count))
+        if (count == 1)
+            run<false>(pixels, depth, 1, x, y, start[0], start[1], u, v);
+        else if (uv.staysInside(u, v, count))
             run<false>(pixels, depth, count, x, y, start[0], start[1], u, v);
         else
             run<true>(pixels, depth, count, x, y, start[0], start[1], u, v);
     }
     template <bool Wrap>
-    void run(std::uint8_t* pixels, std::int16_t* depth, int count, int x, int y, std::int64_t z,
+    __attribute__((always_inline)) void run(std::uint8_t* pixels, std::int16_t* depth, int count, int x, int y, std::int64_t z,
              std::int64_t intensity, std::int64_t u, std::int64_t v)
     {
         const TexelStep<Wrap> step(uv);
@@ -324,13 +330,15 @@ struct BumpedShader {
     void span(std::uint8_t* pixels, std::int16_t* depth, int count, int x, int y, const std::int64_t* start)
     {
         const std::int64_t u = wrapInto(start[1], uv.rangeU), v = wrapInto(start[2], uv.rangeV);
-        if (uv.staysInside(u, v, count))
+        if (count == 1)
+            run<false>(pixels, depth, 1, x, y, start, u, v);
+        else if (uv.staysInside(u, v, count))
             run<false>(pixels, depth, count, x, y, start, u, v);
         else
             run<true>(pixels, depth, count, x, y, start, u, v);
     }
     template <bool Wrap>
-    void run(std::uint8_t* pixels, std::int16_t* depth, int count, int x, int y, const std::int64_t* start,
+    __attribute__((always_inline)) void run(std::uint8_t* pixels, std::int16_t* depth, int count, int x, int y, const std::int64_t* start,
              std::int64_t u, std::int64_t v)
     {
         std::int64_t z = start[0], nx = start[3], ny = start[4], nz = start[5];
