@@ -90,6 +90,11 @@ void rasteriseLevel(Scene& scene, const FrameTarget& target, const std::vector<R
     raster::BumpedShader<raster::DrawPolicy, DualLight> bumped;
     bumped.ambient = light.ambientLevel;
     bumped.diffuse = light.diffuseLevel;
+    // The material each textured shader holds the maps of: faces of one material
+    // mostly follow each other.
+    const Renderer::MaterialDraw* flatTexturedMaterial = nullptr;
+    const Renderer::MaterialDraw* smoothTexturedMaterial = nullptr;
+    const Renderer::MaterialDraw* bumpedMaterial = nullptr;
 
     // Corner lighting of levels 3 and 4 in one pass over the visible objects' faces,
     // several corners at a time; faces rejected below keep values nobody reads (only
@@ -122,8 +127,11 @@ void rasteriseLevel(Scene& scene, const FrameTarget& target, const std::vector<R
                 Corner<3> corners[3];
                 placeCorners(corners, scene, c);
                 setTexelCorners(corners, scene, f, material.maps.width, material.maps.height, 1);
-                flatTextured.maps = material.maps;
-                flatTextured.uv.setSize(material.maps.width, material.maps.height);
+                if (flatTexturedMaterial != &material) {
+                    flatTexturedMaterial = &material;
+                    flatTextured.maps = material.maps;
+                    flatTextured.uv.setSize(material.maps.width, material.maps.height);
+                }
                 flatTextured.intensity = intensity;
                 raster::walkTriangle(target, corners, flatTextured);
             } else {
@@ -148,8 +156,11 @@ void rasteriseLevel(Scene& scene, const FrameTarget& target, const std::vector<R
                 for (int k = 0; k < 3; ++k)
                     corners[k].q[1] = intensity[k];
                 setTexelCorners(corners, scene, f, material.maps.width, material.maps.height, 2);
-                smoothTextured.maps = material.maps;
-                smoothTextured.uv.setSize(material.maps.width, material.maps.height);
+                if (smoothTexturedMaterial != &material) {
+                    smoothTexturedMaterial = &material;
+                    smoothTextured.maps = material.maps;
+                    smoothTextured.uv.setSize(material.maps.width, material.maps.height);
+                }
                 raster::walkTriangle(target, corners, smoothTextured);
             } else {
                 Corner<6> corners[3];
@@ -159,8 +170,11 @@ void rasteriseLevel(Scene& scene, const FrameTarget& target, const std::vector<R
                     for (int axis = 0; axis < 3; ++axis)
                         corners[k].q[3 + axis] = std::int64_t{scene.shadeNormal[static_cast<std::size_t>(k * 3 + axis)][f]}
                                                  << kFixedShift;
-                bumped.maps = material.maps;
-                bumped.uv.setSize(material.maps.width, material.maps.height);
+                if (bumpedMaterial != &material) {
+                    bumpedMaterial = &material;
+                    bumped.maps = material.maps;
+                    bumped.uv.setSize(material.maps.width, material.maps.height);
+                }
                 raster::walkTriangle(target, corners, bumped);
             }
         }
@@ -314,6 +328,8 @@ void Renderer::prepareMaterials(const Scene& scene)
         draw.maps.bump = bumps[i] ? bumps[i]->bits() : m_flatPlane.data();
         draw.maps.selfIllum = glows[i] ? glows[i]->bits() : m_flatPlane.data();
         draw.maps.greyStride = flatStride;
+        draw.maps.lastColumn = static_cast<std::size_t>(draw.maps.width - 1);
+        draw.maps.lastRowOffset = static_cast<std::size_t>(draw.maps.height - 1) * flatStride;
     }
 }
 

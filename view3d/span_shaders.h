@@ -37,6 +37,10 @@ struct TextureMaps {
     const std::uint8_t* bump = nullptr;
     const std::uint8_t* selfIllum = nullptr;
     std::size_t greyStride = 0;
+    // Offsets of an 8-bit plane from column 0 to the last column and from row 0 to the
+    // last row: where the left and upper bump neighbours wrap to.
+    std::size_t lastColumn = 0;
+    std::size_t lastRowOffset = 0;
 };
 
 inline std::int64_t wrapInto(std::int64_t value, std::int64_t range)
@@ -344,10 +348,6 @@ struct BumpedShader {
         std::int64_t z = start[0], nx = start[3], ny = start[4], nz = start[5];
         const TexelStep<Wrap> step(uv);
         const std::size_t stride = maps.greyStride;
-        // Offsets to the left neighbour of column 0 (the last column) and to the upper
-        // neighbour of row 0 (the last row).
-        const auto lastCol = static_cast<std::size_t>(maps.width - 1);
-        const std::size_t lastRowOffset = static_cast<std::size_t>(maps.height - 1) * stride;
         for (int i = 0; i < count; ++i, pixels += 3, z += dz, nx += dnx, ny += dny, nz += dnz, step.advance(u, v)) {
             const auto zi = static_cast<std::int32_t>(z >> kFixedShift);
             const std::int64_t col = u >> kFixedShift, row = v >> kFixedShift;
@@ -356,8 +356,8 @@ struct BumpedShader {
             const auto r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(col);
             const std::size_t grey = r * stride + c;
             const std::int64_t b0 = maps.bump[grey];
-            const std::int64_t bLeft = maps.bump[c != 0 ? grey - 1 : grey + lastCol];
-            const std::int64_t bUp = maps.bump[r != 0 ? grey - stride : grey + lastRowOffset];
+            const std::int64_t bLeft = maps.bump[c != 0 ? grey - 1 : grey + maps.lastColumn];
+            const std::int64_t bUp = maps.bump[r != 0 ? grey - stride : grey + maps.lastRowOffset];
             const std::int64_t lz = nz >> kFixedShift;
             std::int64_t t;
             if (bLeft != b0 || bUp != b0) {
