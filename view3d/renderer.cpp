@@ -37,6 +37,23 @@ bool frameTarget(Scene& scene, FrameTarget& target)
     return true;
 }
 
+// Whether every texel of an 8-bit plane has one value. Blank Bump layers are common,
+// and a map that is not flat usually shows it in its first row.
+bool planeIsFlat(const CDIB& plane)
+{
+    const std::uint8_t first = plane.row(0)[0];
+    const auto width = static_cast<std::size_t>(plane.width());
+    for (int y = 0; y < plane.height(); ++y) {
+        const std::uint8_t* row = plane.row(y);
+        std::uint8_t differences = 0;
+        for (std::size_t x = 0; x < width; ++x)
+            differences |= static_cast<std::uint8_t>(row[x] ^ first);
+        if (differences != 0)
+            return false;
+    }
+    return true;
+}
+
 bool offScreen(const std::int32_t x[3], const std::int32_t y[3], int width, int height)
 {
     return (x[0] < 0 && x[1] < 0 && x[2] < 0) || (x[0] > width && x[1] > width && x[2] > width)
@@ -88,13 +105,15 @@ void rasteriseLevel(Scene& scene, const FrameTarget& target, const std::vector<R
     raster::FlatTexturedShader<raster::DrawPolicy> flatTextured;
     raster::SmoothTexturedShader<raster::DrawPolicy> smoothTextured;
     raster::BumpedShader<raster::DrawPolicy, DualLight> bumped;
-    bumped.ambient = light.ambientLevel;
-    bumped.diffuse = light.diffuseLevel;
+    raster::FlatBumpShader<raster::DrawPolicy, DualLight> flatBumped;
+    bumped.ambient = flatBumped.ambient = light.ambientLevel;
+    bumped.diffuse = flatBumped.diffuse = light.diffuseLevel;
     // The material each textured shader holds the maps of: faces of one material
     // mostly follow each other.
     const Renderer::MaterialDraw* flatTexturedMaterial = nullptr;
     const Renderer::MaterialDraw* smoothTexturedMaterial = nullptr;
     const Renderer::MaterialDraw* bumpedMaterial = nullptr;
+    const Renderer::MaterialDraw* flatBumpedMaterial = nullptr;
 
     // Corner lighting of levels 3 and 4 in one pass over the visible objects' faces,
     // several corners at a time; faces rejected below keep values nobody reads (only
@@ -162,6 +181,18 @@ void rasteriseLevel(Scene& scene, const FrameTarget& target, const std::vector<R
                     smoothTextured.uv.setSize(material.maps.width, material.maps.height);
                 }
                 raster::walkTriangle(target, corners, smoothTextured);
+            } else if (material.flatBump) {
+                Corner<4> corners[3];
+                placeCorners(corners, scene, c);
+                setTexelCorners(corners, scene, f, material.maps.width, material.maps.height, 1);
+                for (int k = 0; k < 3; ++k)
+                    corners[k].q[3] = std::int64_t{scene.shadeNormal[static_cast<std::size_t>(k * 3 + 2)][f]} << kFixedShift;
+                if (flatBumpedMaterial != &material) {
+                    flatBumpedMaterial = &material;
+                    flatBumped.maps = material.maps;
+                    flatBumped.uv.setSize(material.maps.width, material.maps.height);
+                }
+                raster::walkTriangle(target, corners, flatBumped);
             } else {
                 Corner<6> corners[3];
                 placeCorners(corners, scene, c);
@@ -314,6 +345,7 @@ void Renderer::prepareMaterials(const Scene& scene)
         };
         bumps[i] = sameSize(layerImage(m, MapType::Bump, 8));
         glows[i] = sameSize(layerImage(m, MapType::SelfIllum, 8));
+        draw.flatBump = !bumps[i] || planeIsFlat(*bumps[i]);
         if (!bumps[i] || !glows[i])
             flatBytes = std::max(flatBytes, CDIB::strideFor(colour->width(), 8) * static_cast<std::size_t>(colour->height()));
     }

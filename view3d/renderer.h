@@ -69,6 +69,7 @@ public:
     // What one material draws with, gathered once per frame.
     struct MaterialDraw {
         bool textured = false;
+        bool flatBump = false; // every Bump texel equal (or no Bump map): no tilt anywhere
         std::uint8_t base[3] = {255, 255, 255}; // pixel byte order
         raster::TextureMaps maps;
     };

@@ -390,4 +390,62 @@ struct BumpedShader {
     }
 };
 
+// Level 4, textured, for a material whose Bump map is flat everywhere (all texels
+// equal, or no map): every pixel takes the flat-bump rule on the interpolated normal's
+// z, so x and y are not interpolated and no Bump texel is read. The pixels are those
+// BumpedShader draws for the same face.
+template <class Policy, bool DualLight>
+struct FlatBumpShader {
+    static constexpr int kCount = 4; // depth, u, v, normal z
+    TextureMaps maps;
+    std::int64_t ambient = 0;
+    std::int64_t diffuse = 0;
+    Policy policy;
+    WrappedUV uv;
+    std::int64_t dz = 0, dnz = 0;
+
+    void setGradients(std::int64_t* g)
+    {
+        dz = g[0];
+        uv.reduce(g[1], g[2]);
+        dnz = g[3];
+    }
+    void span(std::uint8_t* pixels, std::int16_t* depth, int count, int x, int y, const std::int64_t* start)
+    {
+        const std::int64_t u = wrapInto(start[1], uv.rangeU), v = wrapInto(start[2], uv.rangeV);
+        if (count == 1)
+            run<false>(pixels, depth, 1, x, y, start[0], start[3], u, v);
+        else if (uv.staysInside(u, v, count))
+            run<false>(pixels, depth, count, x, y, start[0], start[3], u, v);
+        else
+            run<true>(pixels, depth, count, x, y, start[0], start[3], u, v);
+    }
+    template <bool Wrap>
+    __attribute__((always_inline)) void run(std::uint8_t* pixels, std::int16_t* depth, int count, int x, int y,
+                                            std::int64_t z, std::int64_t nz, std::int64_t u, std::int64_t v)
+    {
+        const TexelStep<Wrap> step(uv);
+        for (int i = 0; i < count; ++i, pixels += 3, z += dz, nz += dnz, step.advance(u, v)) {
+            const auto zi = static_cast<std::int32_t>(z >> kFixedShift);
+            const std::int64_t col = u >> kFixedShift, row = v >> kFixedShift;
+            if (!policy.accept(depth[i], zi, col, row))
+                continue;
+            const auto r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(col);
+            const std::int64_t t = (nz >> kFixedShift) * diffuse >> kBumpDiffuseShift;
+            std::int64_t light;
+            if constexpr (DualLight)
+                light = ambient + (t < 0 ? -t : t);
+            else
+                light = ambient + (t > 0 ? t : 0);
+            const std::int64_t glow = std::int64_t{maps.selfIllum[r * maps.greyStride + c]} * kSelfIllumScale;
+            light = light > glow ? light : glow;
+            const std::uint8_t* t3 = maps.colour + r * maps.colourStride + c * 3;
+            pixels[0] = lit(t3[0], light);
+            pixels[1] = lit(t3[1], light);
+            pixels[2] = lit(t3[2], light);
+            policy.commit(depth[i], zi, x + i, y);
+        }
+    }
+};
+
 } // namespace daub::raster

@@ -63,7 +63,6 @@ Scene denseGrid(unsigned seed, int width, int height, int columns, int rows)
             const auto& n = normals[static_cast<std::size_t>(corners[f][static_cast<std::size_t>(k)])];
             test::setCornerNormal(s, static_cast<int>(f), k, n[0], n[1], n[2]);
         }
-    // Bump map flat on its left half and rough on its right, so both bump rules run.
     const int mw = 37, mh = 29;
     std::vector<std::uint32_t> colour(static_cast<std::size_t>(mw * mh));
     std::vector<std::uint8_t> bump(colour.size()), glow(colour.size());
@@ -71,14 +70,19 @@ Scene denseGrid(unsigned seed, int width, int height, int columns, int rows)
         for (int x = 0; x < mw; ++x) {
             const auto i = static_cast<std::size_t>(y * mw + x);
             colour[i] = static_cast<std::uint32_t>(rng()) & 0xFFFFFF;
-            bump[i] = static_cast<std::uint8_t>(x < mw / 2 ? 90 : 80 + rng() % 20);
+            // Odd seeds: flat on the left half, rough on the right, so both bump rules
+            // run. Even seeds: flat but for one texel in the middle of the map, which a
+            // shortcut for flat maps must notice.
+            const bool rough = seed % 2 == 1 ? x >= mw / 2 : (x == mw / 2 && y == mh / 2);
+            bump[i] = static_cast<std::uint8_t>(rough ? (seed % 2 == 1 ? 80 + rng() % 20 : 97) : 90);
             glow[i] = static_cast<std::uint8_t>(x % 9 == 0 ? 255 : 0);
         }
     test::textureMaterial(s, 1, mw, mh, colour, bump, glow);
     std::vector<std::uint32_t> small(64);
     for (auto& t : small)
         t = static_cast<std::uint32_t>(rng()) & 0xFFFFFF;
-    test::textureMaterial(s, 2, 8, 8, small);
+    // A Bump map that is flat everywhere.
+    test::textureMaterial(s, 2, 8, 8, small, std::vector<std::uint8_t>(64, 77));
     s.materials[3].diffuse = 0x3080F0;
     s.view.rotation[0] = static_cast<std::int32_t>(rng() % 60);
     s.view.rotation[1] = static_cast<std::int32_t>(1024 - rng() % 60);
