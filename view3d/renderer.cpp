@@ -38,19 +38,17 @@ bool frameTarget(Scene& scene, FrameTarget& target)
 }
 
 // Whether every texel of an 8-bit plane has one value. Blank Bump layers are common,
-// and a map that is not flat usually shows it in its first row.
+// and a map that is not flat usually shows it in its first row. A row is constant when
+// it equals itself shifted by one texel; the others must equal it.
 bool planeIsFlat(const CDIB& plane)
 {
-    const std::uint8_t first = plane.row(0)[0];
     const auto width = static_cast<std::size_t>(plane.width());
-    for (int y = 0; y < plane.height(); ++y) {
-        const std::uint8_t* row = plane.row(y);
-        std::uint8_t differences = 0;
-        for (std::size_t x = 0; x < width; ++x)
-            differences |= static_cast<std::uint8_t>(row[x] ^ first);
-        if (differences != 0)
+    const std::uint8_t* first = plane.row(0);
+    if (width > 1 && std::memcmp(first, first + 1, width - 1) != 0)
+        return false;
+    for (int y = 1; y < plane.height(); ++y)
+        if (std::memcmp(plane.row(y), first, width) != 0)
             return false;
-    }
     return true;
 }
 
