@@ -221,7 +221,8 @@ struct FlatTexturedShader {
         dz = g[0];
         uv.reduce(g[1], g[2]);
     }
-    void span(std::uint8_t* pixels, std::int16_t* depth, int count, int x, int y, const std::int64_t* start)
+    __attribute__((always_inline)) void span(std::uint8_t* pixels, std::int16_t* depth, int count, int x, int y,
+                                             const std::int64_t* start)
     {
         const std::int64_t u = wrapInto(start[1], uv.rangeU), v = wrapInto(start[2], uv.rangeV);
         // Runs of one pixel, the most common ones on dense meshes, take their own copy
@@ -268,7 +269,8 @@ struct SmoothTexturedShader {
         dI = g[1];
         uv.reduce(g[2], g[3]);
     }
-    void span(std::uint8_t* pixels, std::int16_t* depth, int count, int x, int y, const std::int64_t* start)
+    __attribute__((always_inline)) void span(std::uint8_t* pixels, std::int16_t* depth, int count, int x, int y,
+                                             const std::int64_t* start)
     {
         const std::int64_t u = wrapInto(start[2], uv.rangeU), v = wrapInto(start[3], uv.rangeV);
         if (count == 1)
@@ -331,7 +333,8 @@ struct BumpedShader {
         dny = g[4];
         dnz = g[5];
     }
-    void span(std::uint8_t* pixels, std::int16_t* depth, int count, int x, int y, const std::int64_t* start)
+    __attribute__((always_inline)) void span(std::uint8_t* pixels, std::int16_t* depth, int count, int x, int y,
+                                             const std::int64_t* start)
     {
         const std::int64_t u = wrapInto(start[1], uv.rangeU), v = wrapInto(start[2], uv.rangeV);
         if (count == 1)
@@ -410,7 +413,8 @@ struct FlatBumpShader {
         uv.reduce(g[1], g[2]);
         dnz = g[3];
     }
-    void span(std::uint8_t* pixels, std::int16_t* depth, int count, int x, int y, const std::int64_t* start)
+    __attribute__((always_inline)) void span(std::uint8_t* pixels, std::int16_t* depth, int count, int x, int y,
+                                             const std::int64_t* start)
     {
         const std::int64_t u = wrapInto(start[1], uv.rangeU), v = wrapInto(start[2], uv.rangeV);
         if (count == 1)
