@@ -137,6 +137,9 @@ void rasteriseLevel(Scene& scene, const FrameTarget& target, const std::vector<R
         const bool textured = Level >= kLevelFlatTextured && material.textured;
         if (textured)
             scene.faceVisible[f] = 1;
+        // A face of no height covers no row: it stays pickable, but needs no set-up.
+        if (y[0] == y[1] && y[1] == y[2])
+            return;
 
         if constexpr (Level == kLevelFlat || Level == kLevelFlatTextured) {
             const std::int32_t intensity = faceIntensity(scene, f, lightFrame, light);
