@@ -15,6 +15,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace daub::raster {
 
 // Intensities and per-channel lighting: channel x intensity >> 16.
@@ -302,6 +306,17 @@ struct SmoothTexturedShader {
     }
 };
 
+// The correctly rounded square root of a sum of squares. The library call would also
+// test for a negative argument to set errno; a sum of squares never is one.
+inline double squareRoot(double value)
+{
+#ifdef __SSE2__
+    return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(value)));
+#else
+    return std::sqrt(value);
+#endif
+}
+
 // Truncating division for the bump lighting. A unit normal keeps both operands within
 // 32 bits, where the division is several times cheaper than a 64-bit one.
 inline std::int64_t scaledQuotient(std::int64_t numerator, std::int64_t length)
@@ -369,8 +384,7 @@ struct BumpedShader {
                 const std::int64_t tiltY = (reversed ? b0 - bUp : bUp - b0) * kBumpStep;
                 const std::int64_t px = (nx >> kFixedShift) + tiltX;
                 const std::int64_t py = (ny >> kFixedShift) + tiltY;
-                const auto length =
-                    static_cast<std::int64_t>(std::sqrt(static_cast<double>(px * px + py * py + lz * lz)));
+                const auto length = static_cast<std::int64_t>(squareRoot(static_cast<double>(px * px + py * py + lz * lz)));
                 if (length == 0)
                     break; // no direction to light: the rest of the row stays as it is
                 t = scaledQuotient(lz * kNormalScale, length) * diffuse >> kBumpDiffuseShift;
