@@ -114,8 +114,8 @@ void rasteriseLevel(Scene& scene, const FrameTarget& target, const std::vector<R
     const Renderer::MaterialDraw* flatBumpedMaterial = nullptr;
 
     // Corner lighting of levels 3 and 4 in one pass over the visible objects' faces,
-    // several corners at a time; faces rejected below keep values nobody reads (only
-    // faces drawn textured are refreshed).
+    // several corners at a time. Faces rejected below get corner data too, which
+    // nothing reads: only faces drawn textured are refreshed from it.
     if constexpr (Level >= kLevelSmooth)
         forEachVisibleObjectRange(scene, [&](std::size_t first, std::size_t end) {
             lightFaceCorners(scene, first, end, lightFrame, light, Level == kLevelBumped);
