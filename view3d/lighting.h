@@ -65,4 +65,12 @@ inline LightSpaceNormal lightSpaceNormal(const LightFrame& l, const LightSetting
     return n;
 }
 
+// Lights the three corners of faces first..end-1 into the scene's per-face corner
+// data: shadeIntensity always, and with `lightSpace` also shadeNormal (level 4). Every
+// value is bit for bit what intensityFromTerm(lightTerm(...)) or lightSpaceNormal give
+// for that corner: four corners go through the same float operations in the same
+// order at once. The arrays must hold at least `end` entries.
+void lightFaceCorners(Scene& scene, std::size_t first, std::size_t end, const LightFrame& frame,
+                      const LightSettings& light, bool lightSpace);
+
 } // namespace daub

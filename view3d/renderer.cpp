@@ -9,6 +9,7 @@
 #include "view3d/wire_frame.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace daub {
 
@@ -33,6 +34,21 @@ bool frameTarget(Scene& scene, FrameTarget& target)
         || frame.height() <= 0)
         return false;
     target = {frame.bits(), frame.stride(), frame.depth(), frame.width(), frame.height()};
+    return true;
+}
+
+// Whether every texel of an 8-bit plane has one value. Blank Bump layers are common,
+// and a map that is not flat usually shows it in its first row. A row is constant when
+// it equals itself shifted by one texel; the others must equal it.
+bool planeIsFlat(const CDIB& plane)
+{
+    const auto width = static_cast<std::size_t>(plane.width());
+    const std::uint8_t* first = plane.row(0);
+    if (width > 1 && std::memcmp(first, first + 1, width - 1) != 0)
+        return false;
+    for (int y = 1; y < plane.height(); ++y)
+        if (std::memcmp(plane.row(y), first, width) != 0)
+            return false;
     return true;
 }
 
@@ -62,11 +78,6 @@ std::int32_t faceIntensity(const Scene& scene, std::size_t f, const LightFrame& 
                              lightTerm(frame, scene.faceNormalX[f], scene.faceNormalY[f], scene.faceNormalZ[f]));
 }
 
-float cornerNormal(const Scene& scene, std::size_t f, int corner, int axis)
-{
-    return scene.cornerNormal[static_cast<std::size_t>(corner * 3 + axis)][f];
-}
-
 // Base colour lit per corner, interpolated as 16.16 per channel.
 void gouraudCorners(Corner<raster::GouraudShader::kCount> (&corners)[3], const std::uint8_t base[3],
                     const std::int32_t intensity[3])
@@ -92,8 +103,23 @@ void rasteriseLevel(Scene& scene, const FrameTarget& target, const std::vector<R
     raster::FlatTexturedShader<raster::DrawPolicy> flatTextured;
     raster::SmoothTexturedShader<raster::DrawPolicy> smoothTextured;
     raster::BumpedShader<raster::DrawPolicy, DualLight> bumped;
-    bumped.ambient = light.ambientLevel;
-    bumped.diffuse = light.diffuseLevel;
+    raster::FlatBumpShader<raster::DrawPolicy, DualLight> flatBumped;
+    bumped.ambient = flatBumped.ambient = light.ambientLevel;
+    bumped.diffuse = flatBumped.diffuse = light.diffuseLevel;
+    // The material each textured shader holds the maps of: faces of one material
+    // mostly follow each other.
+    const Renderer::MaterialDraw* flatTexturedMaterial = nullptr;
+    const Renderer::MaterialDraw* smoothTexturedMaterial = nullptr;
+    const Renderer::MaterialDraw* bumpedMaterial = nullptr;
+    const Renderer::MaterialDraw* flatBumpedMaterial = nullptr;
+
+    // Corner lighting of levels 3 and 4 in one pass over the visible objects' faces,
+    // several corners at a time. Faces rejected below get corner data too, which
+    // nothing reads: only faces drawn textured are refreshed from it.
+    if constexpr (Level >= kLevelSmooth)
+        forEachVisibleObjectRange(scene, [&](std::size_t first, std::size_t end) {
+            lightFaceCorners(scene, first, end, lightFrame, light, Level == kLevelBumped);
+        });
 
     forEachVisibleObjectFace(scene, [&](std::size_t f) {
         CornerIndices c;
@@ -111,6 +137,9 @@ void rasteriseLevel(Scene& scene, const FrameTarget& target, const std::vector<R
         const bool textured = Level >= kLevelFlatTextured && material.textured;
         if (textured)
             scene.faceVisible[f] = 1;
+        // A face of no height covers no row: it stays pickable, but needs no set-up.
+        if (y[0] == y[1] && y[1] == y[2])
+            return;
 
         if constexpr (Level == kLevelFlat || Level == kLevelFlatTextured) {
             const std::int32_t intensity = faceIntensity(scene, f, lightFrame, light);
@@ -118,8 +147,11 @@ void rasteriseLevel(Scene& scene, const FrameTarget& target, const std::vector<R
                 Corner<3> corners[3];
                 placeCorners(corners, scene, c);
                 setTexelCorners(corners, scene, f, material.maps.width, material.maps.height, 1);
-                flatTextured.maps = material.maps;
-                flatTextured.uv.setSize(material.maps.width, material.maps.height);
+                if (flatTexturedMaterial != &material) {
+                    flatTexturedMaterial = &material;
+                    flatTextured.maps = material.maps;
+                    flatTextured.uv.setSize(material.maps.width, material.maps.height);
+                }
                 flatTextured.intensity = intensity;
                 raster::walkTriangle(target, corners, flatTextured);
             } else {
@@ -130,23 +162,9 @@ void rasteriseLevel(Scene& scene, const FrameTarget& target, const std::vector<R
                 raster::walkTriangle(target, corners, flat);
             }
         } else {
-            std::int32_t intensity[3];
-            LightSpaceNormal normals[3];
-            for (int k = 0; k < 3; ++k) {
-                const float nx = cornerNormal(scene, f, k, 0);
-                const float ny = cornerNormal(scene, f, k, 1);
-                const float nz = cornerNormal(scene, f, k, 2);
-                if constexpr (Level == kLevelBumped) {
-                    normals[k] = lightSpaceNormal(lightFrame, light, nx, ny, nz);
-                    intensity[k] = normals[k].intensity;
-                    scene.shadeNormal[static_cast<std::size_t>(k * 3 + 0)][f] = normals[k].x;
-                    scene.shadeNormal[static_cast<std::size_t>(k * 3 + 1)][f] = normals[k].y;
-                    scene.shadeNormal[static_cast<std::size_t>(k * 3 + 2)][f] = normals[k].z;
-                } else {
-                    intensity[k] = intensityFromTerm(light, lightTerm(lightFrame, nx, ny, nz));
-                }
-                scene.shadeIntensity[static_cast<std::size_t>(k)][f] = intensity[k];
-            }
+            // Lit for every face of the visible objects before this loop.
+            const std::int32_t intensity[3] = {scene.shadeIntensity[0][f], scene.shadeIntensity[1][f],
+                                               scene.shadeIntensity[2][f]};
             if (!textured) {
                 Corner<raster::GouraudShader::kCount> corners[3];
                 placeCorners(corners, scene, c);
@@ -158,20 +176,37 @@ void rasteriseLevel(Scene& scene, const FrameTarget& target, const std::vector<R
                 for (int k = 0; k < 3; ++k)
                     corners[k].q[1] = intensity[k];
                 setTexelCorners(corners, scene, f, material.maps.width, material.maps.height, 2);
-                smoothTextured.maps = material.maps;
-                smoothTextured.uv.setSize(material.maps.width, material.maps.height);
+                if (smoothTexturedMaterial != &material) {
+                    smoothTexturedMaterial = &material;
+                    smoothTextured.maps = material.maps;
+                    smoothTextured.uv.setSize(material.maps.width, material.maps.height);
+                }
                 raster::walkTriangle(target, corners, smoothTextured);
+            } else if (material.flatBump) {
+                Corner<4> corners[3];
+                placeCorners(corners, scene, c);
+                setTexelCorners(corners, scene, f, material.maps.width, material.maps.height, 1);
+                for (int k = 0; k < 3; ++k)
+                    corners[k].q[3] = std::int64_t{scene.shadeNormal[static_cast<std::size_t>(k * 3 + 2)][f]} << kFixedShift;
+                if (flatBumpedMaterial != &material) {
+                    flatBumpedMaterial = &material;
+                    flatBumped.maps = material.maps;
+                    flatBumped.uv.setSize(material.maps.width, material.maps.height);
+                }
+                raster::walkTriangle(target, corners, flatBumped);
             } else {
                 Corner<6> corners[3];
                 placeCorners(corners, scene, c);
                 setTexelCorners(corners, scene, f, material.maps.width, material.maps.height, 1);
-                for (int k = 0; k < 3; ++k) {
-                    corners[k].q[3] = std::int64_t{normals[k].x} << kFixedShift;
-                    corners[k].q[4] = std::int64_t{normals[k].y} << kFixedShift;
-                    corners[k].q[5] = std::int64_t{normals[k].z} << kFixedShift;
+                for (int k = 0; k < 3; ++k)
+                    for (int axis = 0; axis < 3; ++axis)
+                        corners[k].q[3 + axis] = std::int64_t{scene.shadeNormal[static_cast<std::size_t>(k * 3 + axis)][f]}
+                                                 << kFixedShift;
+                if (bumpedMaterial != &material) {
+                    bumpedMaterial = &material;
+                    bumped.maps = material.maps;
+                    bumped.uv.setSize(material.maps.width, material.maps.height);
                 }
-                bumped.maps = material.maps;
-                bumped.uv.setSize(material.maps.width, material.maps.height);
                 raster::walkTriangle(target, corners, bumped);
             }
         }
@@ -255,9 +290,20 @@ void clearFrame(CDIB& frame, std::uint8_t backgroundColour)
     if (!frame.created())
         return;
     frame.fill(backgroundColour);
-    if (frame.hasDepth())
-        std::fill_n(frame.depth(), static_cast<std::size_t>(frame.width()) * static_cast<std::size_t>(frame.height()),
-                    kDepthCleared);
+    if (!frame.hasDepth())
+        return;
+    // 0x8000 in every entry is no byte pattern: the first entries are set one by one and
+    // then copied onwards in doubling blocks, at the speed of a block copy.
+    std::int16_t* depth = frame.depth();
+    const std::size_t count = static_cast<std::size_t>(frame.width()) * static_cast<std::size_t>(frame.height());
+    constexpr std::size_t kSeedEntries = 64;
+    std::size_t done = std::min(count, kSeedEntries);
+    std::fill_n(depth, done, kDepthCleared);
+    while (done < count) {
+        const std::size_t block = std::min(done, count - done);
+        std::memcpy(depth + done, depth, block * sizeof(std::int16_t));
+        done += block;
+    }
 }
 
 void Renderer::prepareMaterials(const Scene& scene)
@@ -300,6 +346,7 @@ void Renderer::prepareMaterials(const Scene& scene)
         };
         bumps[i] = sameSize(layerImage(m, MapType::Bump, 8));
         glows[i] = sameSize(layerImage(m, MapType::SelfIllum, 8));
+        draw.flatBump = !bumps[i] || planeIsFlat(*bumps[i]);
         if (!bumps[i] || !glows[i])
             flatBytes = std::max(flatBytes, CDIB::strideFor(colour->width(), 8) * static_cast<std::size_t>(colour->height()));
     }
@@ -310,10 +357,12 @@ void Renderer::prepareMaterials(const Scene& scene)
         if (!draw.textured)
             continue;
         const std::size_t flatStride = CDIB::strideFor(draw.maps.width, 8);
+        // Every 8-bit plane of the map's width has this stride, the stand-in included.
         draw.maps.bump = bumps[i] ? bumps[i]->bits() : m_flatPlane.data();
-        draw.maps.bumpStride = bumps[i] ? bumps[i]->stride() : flatStride;
         draw.maps.selfIllum = glows[i] ? glows[i]->bits() : m_flatPlane.data();
-        draw.maps.selfIllumStride = glows[i] ? glows[i]->stride() : flatStride;
+        draw.maps.greyStride = flatStride;
+        draw.maps.lastColumn = static_cast<std::size_t>(draw.maps.width - 1);
+        draw.maps.lastRowOffset = static_cast<std::size_t>(draw.maps.height - 1) * flatStride;
     }
 }
 

@@ -53,7 +53,9 @@ public:
     // Projects and draws one frame. Returns the area to repaint: the union of the
     // previous and the new bounding rectangle of the projected vertices (enlarged by
     // 2 pixels at level 0), within the view. Draws nothing without a scene or without
-    // a back buffer.
+    // a back buffer. Levels 3 and 4 also write the corner data refreshView re-uses
+    // (shadeIntensity, and shadeNormal at level 4) for every face of the visible
+    // objects.
     ScreenRect renderView(Scene& scene, int level, const RenderSettings& settings);
 
     // Re-shades, after painting, the pixels of visible faces of `materialIndex` that
@@ -69,6 +71,7 @@ public:
     // What one material draws with, gathered once per frame.
     struct MaterialDraw {
         bool textured = false;
+        bool flatBump = false; // every Bump texel equal (or no Bump map): no tilt anywhere
         std::uint8_t base[3] = {255, 255, 255}; // pixel byte order
         raster::TextureMaps maps;
     };

@@ -15,10 +15,10 @@ namespace daub {
 // at least the scene's counts.
 bool renderArraysUsable(const Scene& scene);
 
-// Calls fn(faceIndex) for each face of each object that is not hidden, in object
-// and face order. Call only when renderArraysUsable(scene).
+// Calls fn(first, end) with the face range of each object that is not hidden, in
+// object order, clipped to the face arrays. Call only when renderArraysUsable(scene).
 template <class Fn>
-void forEachVisibleObjectFace(const Scene& scene, Fn&& fn)
+void forEachVisibleObjectRange(const Scene& scene, Fn&& fn)
 {
     const auto faceCount = static_cast<std::uint64_t>(std::max(scene.faceCount, 0));
     const auto objectCount = std::min<std::size_t>(static_cast<std::size_t>(std::max(scene.objectCount, 0)),
@@ -29,9 +29,20 @@ void forEachVisibleObjectFace(const Scene& scene, Fn&& fn)
             continue;
         const std::uint64_t first = std::min<std::uint64_t>(object.firstFace, faceCount);
         const std::uint64_t end = std::min<std::uint64_t>(first + object.faceCount, faceCount);
-        for (std::uint64_t f = first; f < end; ++f)
-            fn(static_cast<std::size_t>(f));
+        if (first < end)
+            fn(static_cast<std::size_t>(first), static_cast<std::size_t>(end));
     }
+}
+
+// Calls fn(faceIndex) for each face of each object that is not hidden, in object
+// and face order. Call only when renderArraysUsable(scene).
+template <class Fn>
+void forEachVisibleObjectFace(const Scene& scene, Fn&& fn)
+{
+    forEachVisibleObjectRange(scene, [&](std::size_t first, std::size_t end) {
+        for (std::size_t f = first; f < end; ++f)
+            fn(f);
+    });
 }
 
 struct CornerIndices {
