@@ -229,7 +229,7 @@ void walkTriangle(const FrameTarget& frame, const Corner<Shader::kCount> (&corne
         computeLongQSlope();
     }
 
-    const auto emit = [&](std::int64_t y, std::int64_t xs, std::int64_t xe, int segment) __attribute__((always_inline)) {
+    const auto drawRun = [&](std::int64_t y, std::int64_t xs, std::int64_t xe, int segment) __attribute__((always_inline)) {
         const C* top = shortEdgeLeft ? (segment == 0 ? v0 : v1) : v0;
         const std::int64_t* step = shortEdgeLeft ? segmentStep[segment] : longStep;
         const std::int64_t rows = y - top->y;
@@ -249,7 +249,7 @@ void walkTriangle(const FrameTarget& frame, const Corner<Shader::kCount> (&corne
 
     if (listed) {
         for (int i = 0; i < runCount; ++i)
-            emit(runs[i].y, runs[i].xs, runs[i].xe, runs[i].segment);
+            drawRun(runs[i].y, runs[i].xs, runs[i].xe, runs[i].segment);
         return;
     }
     for (int segment = 0; segment < 2; ++segment) {
@@ -263,7 +263,7 @@ void walkTriangle(const FrameTarget& frame, const Corner<Shader::kCount> (&corne
             const std::int64_t xs = (shortEdgeLeft ? shortX : longX) >> kFixedShift;
             const std::int64_t xe = std::min<std::int64_t>((shortEdgeLeft ? longX : shortX) >> kFixedShift, frame.width);
             if (std::max<std::int64_t>(xs, 0) < xe)
-                emit(y, xs, xe, segment);
+                drawRun(y, xs, xe, segment);
         }
     }
 }
