@@ -22,6 +22,12 @@ TempDir::~TempDir()
     std::filesystem::remove_all(m_path, ec);
 }
 
+void IsolatedHome::use() const
+{
+    setenv("DAUBWERK_HOME", m_home.path().c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", m_runtime.path().c_str(), 1);
+}
+
 std::string readFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -80,16 +80,11 @@ struct Opened {
 
 class LayersWindowTest : public QObject {
     Q_OBJECT
-    daub::test::TempDir home;
-    daub::test::TempDir runtime;
+    daub::test::IsolatedHome isolated;
     daub::test::TempDir models;
 
 private slots:
-    void init()
-    {
-        qputenv("DAUBWERK_HOME", home.path().c_str());
-        qputenv("XDG_RUNTIME_DIR", runtime.path().c_str());
-    }
+    void init() { isolated.use(); }
 
     void listsFollowTheDocumentAndChoosingALayerMakesItCurrent()
     {

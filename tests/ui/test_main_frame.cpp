@@ -84,11 +84,7 @@ void walk(const QList<QAction*>& actions, const QString& indent, QStringList& li
 class MainFrameTest : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        qputenv("DAUBWERK_HOME", home.path().c_str());
-        qputenv("XDG_RUNTIME_DIR", runtime.path().c_str());
-    }
+    void init() { isolated.use(); }
 
     void menusStatusAndBackdrop()
     {
@@ -198,7 +194,7 @@ private slots:
     }
 
 private:
-    daub::test::TempDir home, runtime;
+    daub::test::IsolatedHome isolated;
 };
 
 QTEST_MAIN(MainFrameTest)

@@ -25,15 +25,10 @@ std::int32_t code(SixAxisAction action) { return static_cast<std::int32_t>(actio
 
 class SixAxisWindowTest : public QObject {
     Q_OBJECT
-    daub::test::TempDir home;
-    daub::test::TempDir runtime;
+    daub::test::IsolatedHome isolated;
 
 private slots:
-    void init()
-    {
-        qputenv("DAUBWERK_HOME", home.path().c_str());
-        qputenv("XDG_RUNTIME_DIR", runtime.path().c_str());
-    }
+    void init() { isolated.use(); }
 
     void buttonsToggleMinimiseAndFlipSingleAxis()
     {

@@ -109,15 +109,10 @@ std::uint64_t addressSpaceInUse()
 
 class UndoControlsTest : public QObject {
     Q_OBJECT
-    daub::test::TempDir home;
-    daub::test::TempDir runtime;
+    daub::test::IsolatedHome isolated;
 
 private slots:
-    void init()
-    {
-        qputenv("DAUBWERK_HOME", home.path().c_str());
-        qputenv("XDG_RUNTIME_DIR", runtime.path().c_str());
-    }
+    void init() { isolated.use(); }
 
     void editItemsFollowTheUndoBuffer()
     {
