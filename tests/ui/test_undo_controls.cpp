@@ -4,6 +4,7 @@
 #include "app/session.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_dir.h"
+#include "tests/ui/frame_test_support.h"
 #include "ui/daubwerk_view.h"
 #include "ui/layers_dock.h"
 #include "ui/main_frame.h"
@@ -30,9 +31,9 @@
 namespace fs = std::filesystem;
 using daub::ui::CommandId;
 
-namespace {
+using namespace daub::test;
 
-const fs::path kSamples = fs::path(DAUB_SOURCE_DIR) / "samples";
+namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSanitizer = true;
@@ -54,12 +55,6 @@ bool enabled(const daub::ui::CMainFrame& frame, CommandId id)
     return on;
 }
 
-void sendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
-{
-    QMouseEvent event(type, QPointF(at), widget->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &event);
-}
-
 void strokeAcrossTheCentre(daub::ui::CDaubwerkView* view)
 {
     const QPoint centre(view->width() / 2, view->height() / 2);
@@ -67,22 +62,6 @@ void strokeAcrossTheCentre(daub::ui::CDaubwerkView* view)
     for (int i = 1; i <= 4; ++i)
         sendMouse(view, QEvent::MouseMove, centre + QPoint(5 * i, 0), Qt::NoButton, Qt::LeftButton);
     sendMouse(view, QEvent::MouseButtonRelease, centre + QPoint(20, 0), Qt::LeftButton, Qt::NoButton);
-}
-
-// Answers the next modal dialog from inside its exec().
-void answerNextModal(std::function<void(QWidget*)> answer)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        answer(modal);
-    });
-    timer->start();
 }
 
 void pressOk(QWidget* dialog)
@@ -122,9 +101,7 @@ private slots:
         // Nothing painted yet, nothing to undo or redo.
         for (CommandId id : {CommandId::EditUndo, CommandId::EditUndoSingle, CommandId::EditRedo})
             QVERIFY(!enabled(frame, id));
-        frame.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&frame));
-        QVERIFY(frame.openFile(QString::fromStdString((kSamples / "teapot.3ds").string())));
+        QVERIFY(showWithTeapot(frame));
         QVERIFY(!enabled(frame, CommandId::EditUndo));
 
         strokeAcrossTheCentre(frame.view());
@@ -148,7 +125,7 @@ private slots:
         QVERIFY(enabled(frame, CommandId::EditRedo));
 
         // A new scene starts with an empty buffer.
-        QVERIFY(frame.openFile(QString::fromStdString((kSamples / "teapot.3ds").string())));
+        QVERIFY(showWithTeapot(frame));
         QVERIFY(!enabled(frame, CommandId::EditUndo));
         QVERIFY(!enabled(frame, CommandId::EditRedo));
     }
@@ -158,9 +135,7 @@ private slots:
         daub::test::ScriptedUi ui;
         daub::Session session(ui);
         daub::ui::CMainFrame frame(session);
-        frame.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&frame));
-        QVERIFY(frame.openFile(QString::fromStdString((kSamples / "teapot.3ds").string())));
+        QVERIFY(showWithTeapot(frame));
         auto* view = frame.view();
         const daub::PickResult pick = daub::pickSurface(session.scene, view->width() / 2, view->height() / 2);
         QVERIFY(pick.hit());

@@ -7,6 +7,7 @@
 #include "tests/support/chunk_writer.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_dir.h"
+#include "tests/ui/frame_test_support.h"
 #include "ui/control_docks.h"
 #include "ui/daubwerk_view.h"
 #include "view3d/objects_page.h"
@@ -35,9 +36,9 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+using namespace daub::test;
 
-const fs::path kSamples = fs::path(DAUB_SOURCE_DIR) / "samples";
+namespace {
 
 // The pixel at a window point of the back buffer, as grey when all three agree.
 QColor pixelAt(const daub::ui::CDaubwerkView& view, int x, int y)
@@ -55,37 +56,6 @@ int modelPixelsInCentre(const daub::ui::CDaubwerkView& view, int backdrop)
             if (image.pixelColor(x, y) != QColor(backdrop, backdrop, backdrop))
                 ++count;
     return count;
-}
-
-// Shows the frame and opens the sample teapot in it.
-bool showWithTeapot(daub::ui::CMainFrame& frame)
-{
-    frame.show();
-    return QTest::qWaitForWindowExposed(&frame) &&
-           frame.openFile(QString::fromStdString((kSamples / "teapot.3ds").string()));
-}
-
-void sendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
-{
-    QMouseEvent event(type, QPointF(at), widget->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &event);
-}
-
-// Answers the next modal dialog from inside its exec(): polls until one is up, so
-// the test never depends on how soon the dialog appears.
-void answerNextModal(std::function<void(QWidget*)> answer)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        answer(modal);
-    });
-    timer->start();
 }
 
 // A 3D Studio mesh of one quad whose material has a 256x256 colour map and a
