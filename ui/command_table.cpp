@@ -156,6 +156,30 @@ constexpr Accelerator kAccelerators[] = {
     {"Shift+F6", PreviousPane},
 };
 
+// The view's camera commands, as the position toolbar shows them. The frame-rate test
+// has no text of its own; its label names what it does.
+constexpr ToolbarButton kPositionToolbar[] = {
+    {PositionRotate, "Rotate (R)", true},
+    {PositionZoomDynamic, "Zoom Dynamic (Z)", true},
+    {PositionZoomWindow, "Zoom Region (W)", true},
+    {PositionPan, "Pan (P)", true},
+    {LightMove, "Move Lights", true},
+    {None, {}},
+    {PositionZoomExtents, "Zoom Extents (Alt+Z)"},
+    {LightToFront, "Light To Front"},
+    {LightLockToViewport, "Light Lock", true},
+    {PositionLockTools, "Lock Position Tools", true},
+    {None, {}},
+    {RotateLeft, "Rotate Left"},
+    {RotateRight, "Rotate right"},
+    {RedrawScreen, "Redraw Screen"},
+    {None, {}},
+    {PrefRenderLevel, "Rendering Levels"},
+    {WindowLights, "Lighting Controls", true},
+    {WindowBookmarks, "View Bookmarks", true},
+    {FrameRateTest, "Frame Rate Test"},
+};
+
 constexpr CommandId kBuilt[] = {
     EditUndo,
     EditUndoSingle,
@@ -181,6 +205,9 @@ constexpr CommandId kBuilt[] = {
     RotateCtrlLeft,
     RotateCtrlRight,
     RedrawScreen,
+    PositionLockTools,
+    FrameRateTest,
+    ViewPositionToolbar,
     WindowBookmarks,
     WindowLights,
     WindowObjects,
@@ -211,7 +238,7 @@ constexpr std::array<std::string_view, static_cast<std::size_t>(Count)> kNames =
     "PaintSettings", "PaintLoadFile", "PaintSaveFile", "PaintMergeFile", "PaintRandomize",
     "HelpTopics", "HelpWhatsThis", "HelpAbout", "HelpTipOfTheDay", "HelpPaintingWizard",
     "RotateLeft", "RotateRight", "RotateUp", "RotateDown", "RotateCtrlLeft", "RotateCtrlRight",
-    "RedrawScreen", "NextPane", "PreviousPane",
+    "RedrawScreen", "NextPane", "PreviousPane", "PositionLockTools", "FrameRateTest",
 };
 
 // Every id has a name: a missing one would leave a trailing empty entry.
@@ -220,6 +247,7 @@ static_assert(!kNames.back().empty(), "commandName table out of step with Comman
 } // namespace
 
 std::span<const MenuEntry> menuBarTable() { return kMenuBar; }
+std::span<const ToolbarButton> positionToolbarTable() { return kPositionToolbar; }
 std::span<const Accelerator> acceleratorTable() { return kAccelerators; }
 std::span<const CommandId> builtCommands() { return kBuilt; }
 

@@ -35,9 +35,9 @@ enum class CommandId : std::uint16_t {
     PaintSettings, PaintLoadFile, PaintSaveFile, PaintMergeFile, PaintRandomize,
     // Help
     HelpTopics, HelpWhatsThis, HelpAbout, HelpTipOfTheDay, HelpPaintingWizard,
-    // Keys without a menu item
+    // Keys and position toolbar buttons without a menu item
     RotateLeft, RotateRight, RotateUp, RotateDown, RotateCtrlLeft, RotateCtrlRight,
-    RedrawScreen, NextPane, PreviousPane,
+    RedrawScreen, NextPane, PreviousPane, PositionLockTools, FrameRateTest,
     Count,
 };
 
@@ -55,6 +55,14 @@ struct MenuEntry {
     std::string_view text;
 };
 
+// A button of the position toolbar; a row with id None is a separator. The text is
+// the button's label and tip.
+struct ToolbarButton {
+    CommandId id;
+    std::string_view text;
+    bool checkable = false;
+};
+
 struct Accelerator {
     std::string_view keys; // in QKeySequence's portable text form
     CommandId id;
@@ -62,6 +70,7 @@ struct Accelerator {
 
 std::span<const MenuEntry> menuBarTable();
 std::span<const Accelerator> acceleratorTable();
+std::span<const ToolbarButton> positionToolbarTable();
 std::span<const CommandId> builtCommands();
 
 // A stable name for each command (object names of the actions, for tests and

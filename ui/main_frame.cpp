@@ -5,6 +5,7 @@
 #include "app/session.h"
 #include "app/startup.h"
 #include "paint/undo_preferences.h"
+#include "view3d/frame_rate_test.h"
 #include "view3d/rendering_options.h"
 #include "ui/rendering_options_dialog.h"
 #include "ui/control_docks.h"
@@ -24,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QToolBar>
 
 #include <algorithm>
 #include <vector>
@@ -44,6 +46,7 @@ CMainFrame::CMainFrame(Session& session, Application* application, QWidget* pare
     setCentralWidget(m_view);
     connect(m_view, &CDaubwerkView::fileDropped, this, [this](const QString& path) { openFile(path); });
     buildMenus();
+    buildPositionToolbar();
     bindAccelerators();
     buildDocks();
     m_sixAxis = new SixAxisInput(session, *m_view, this);
@@ -112,6 +115,26 @@ void CMainFrame::buildMenus()
         }
         }
     }
+}
+
+void CMainFrame::buildPositionToolbar()
+{
+    m_positionToolbar = addToolBar(QStringLiteral("Position"));
+    m_positionToolbar->setObjectName(QStringLiteral("positionToolbar"));
+    m_positionToolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (const ToolbarButton& button : positionToolbarTable()) {
+        if (button.id == CommandId::None) {
+            m_positionToolbar->addSeparator();
+            continue;
+        }
+        QAction* action = newAction(button.id, qs(button.text));
+        action->setCheckable(button.checkable);
+        action->setToolTip(qs(button.text));
+        m_positionToolbar->addAction(action);
+    }
+    // The menu's check mark follows the bar, also when it is closed from its own menu.
+    connect(m_positionToolbar, &QToolBar::visibilityChanged, this,
+            [this](bool visible) { setCommandChecked(CommandId::ViewPositionToolbar, visible); });
 }
 
 void CMainFrame::bindAccelerators()
@@ -200,6 +223,15 @@ void CMainFrame::runCommand(CommandId id)
         break;
     case CommandId::RedrawScreen:
         camera.redrawScreen();
+        break;
+    case CommandId::PositionLockTools:
+        camera.toggleToolLock();
+        break;
+    case CommandId::FrameRateTest:
+        runFrameRateTest(m_session, *m_view);
+        break;
+    case CommandId::ViewPositionToolbar:
+        m_positionToolbar->setVisible(!m_positionToolbar->isVisible());
         break;
     case CommandId::ToolBrush:
         m_session.currentTool = Tool::Brush;
@@ -293,6 +325,7 @@ void CMainFrame::refreshViewCommands()
     setCommandChecked(CommandId::PositionZoomWindow, camera.modeChecked(InteractionMode::ZoomRegion));
     setCommandChecked(CommandId::LightMove, camera.modeChecked(InteractionMode::MoveLight));
     setCommandChecked(CommandId::LightLockToViewport, m_session.prefs.lockLight != 0);
+    setCommandChecked(CommandId::PositionLockTools, m_session.prefs.toolLock != 0);
     setCommandChecked(CommandId::ToolBrush, m_session.currentTool == Tool::Brush && m_session.scene.interactionMode == 0);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 class QAction;
+class QToolBar;
 
 namespace daub {
 class Application;
@@ -43,6 +44,7 @@ public:
     LightsDock* lightsDock() const { return m_lights; }
     PaintControlsDock* paintControlsDock() const { return m_paintControls; }
     LayersDock* layersDock() const { return m_layers; }
+    QToolBar* positionToolbar() const { return m_positionToolbar; }
     SixAxisInput* sixAxisInput() const { return m_sixAxis; }
     // The controller's preferences window; null until first shown.
     SixAxisWindow* sixAxisWindow() const { return m_sixAxisWindow; }
@@ -70,6 +72,7 @@ public slots:
 private:
     QAction* newAction(CommandId id, const QString& text);
     void buildMenus();
+    void buildPositionToolbar();
     void bindAccelerators();
     void runCommand(CommandId id);
     void fileOpen();
@@ -91,6 +94,7 @@ private:
     SixAxisInput* m_sixAxis = nullptr; // owned as a child object
     PaintControlsDock* m_paintControls = nullptr;
     LayersDock* m_layers = nullptr;
+    QToolBar* m_positionToolbar = nullptr;
     SixAxisWindow* m_sixAxisWindow = nullptr; // a child of the frame, made on first use
     std::vector<QAction*> m_recentActions; // "&1 path" ... in front of the placeholder
     std::array<std::vector<QAction*>, static_cast<std::size_t>(CommandId::Count)> m_actions;

@@ -1,6 +1,7 @@
 #include "app/session.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_dir.h"
+#include "tests/ui/frame_test_support.h"
 #include "ui/daubwerk_view.h"
 #include "ui/main_frame.h"
 #include "ui/signal_bridge.h"
@@ -11,6 +12,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QToolBar>
 #include <QtTest>
 
 #include <algorithm>
@@ -57,7 +59,7 @@ const QStringList kExpectedMenus = {
 // Undo, Undo Single and Redo are built but wait for something to undo.
 const QStringList kEnabledNow = {
     "&Open...\tCtrl + O", "&Save\tCtrl + S", "Save &As...", "Save all &Maps", "&Render Level...", "&Map Paths...",
-    "&Beep On Warn", "Space&Ware Prefs", "&Undo Prefs", "E&xit",
+    "&Beep On Warn", "Space&Ware Prefs", "&Undo Prefs", "E&xit", "&Position Toolbar",
     "&Pan\tP", "&Rotate\tR", "&Zoom Dynamic\tZ", "Zoom &Window\tW", "Zoom &Extents\talt+Z",
     "&Lock Light To Viewport", "Light To &Front", "&Move Lights",
     "&Bookmarks Window", "&Layers Window", "L&ights Window", "&Objects Window", "&Brush Tool",
@@ -136,6 +138,53 @@ private slots:
         for (QAction* action : frame.actions(FileOpen))
             if (!action->text().isEmpty())
                 QVERIFY(action->shortcut().isEmpty());
+    }
+
+    void positionToolbarLocksToolsAndTimesFrames()
+    {
+        daub::test::ScriptedUi ui;
+        daub::Session session(ui);
+        daub::ui::CMainFrame frame(session);
+        QVERIFY(daub::test::showWithTeapot(frame));
+        QToolBar* bar = frame.positionToolbar();
+        QVERIFY(bar->isVisible());
+        QStringList texts;
+        for (QAction* action : bar->actions())
+            texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        const QStringList expected = {"Rotate (R)", "Zoom Dynamic (Z)", "Zoom Region (W)", "Pan (P)", "Move Lights", "-",
+                                      "Zoom Extents (Alt+Z)", "Light To Front", "Light Lock", "Lock Position Tools",
+                                      "-", "Rotate Left", "Rotate right", "Redraw Screen", "-", "Rendering Levels",
+                                      "Lighting Controls", "View Bookmarks", "Frame Rate Test"};
+        QCOMPARE(texts, expected);
+        for (QAction* action : bar->actions())
+            QVERIFY2(action->isSeparator() || action->isEnabled(), qPrintable(action->text()));
+
+        using enum daub::ui::CommandId;
+        QAction* menuItem = frame.actions(ViewPositionToolbar).front();
+        QVERIFY(menuItem->isChecked());
+        menuItem->trigger();
+        QVERIFY(!bar->isVisible());
+        QVERIFY(!menuItem->isChecked());
+        menuItem->trigger();
+        QVERIFY(bar->isVisible());
+
+        // Lock Position Tools: a chosen tool stays after the lock, and unlocking ends it.
+        QAction* lock = bar->actions()[9];
+        frame.actions(PositionRotate).front()->trigger();
+        lock->trigger();
+        QCOMPARE(session.prefs.toolLock, 1);
+        QVERIFY(lock->isChecked());
+        lock->trigger();
+        QCOMPARE(session.prefs.toolLock, 0);
+        QCOMPARE(session.scene.interactionMode, 0);
+        QVERIFY(!frame.actions(PositionRotate).front()->isChecked());
+
+        bar->actions().back()->trigger();
+        const std::vector<std::string> messages = ui.messageTexts();
+        QVERIFY(messages.size() >= 2);
+        QCOMPARE(messages[messages.size() - 2], std::string("Starting"));
+        QVERIFY(messages.back().starts_with("Time Elapsed after 100 iterations (mm:ss):-  "));
+        QCOMPARE(session.scene.view.rotation[1], 99);
     }
 
     void beepOnWarnIsACheckItem()
