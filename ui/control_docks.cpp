@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QTableWidget>
@@ -171,6 +172,20 @@ LightsDock::LightsDock(Session& session, ViewDisplay& display, QWidget* parent)
     connect(spotFull, &QPushButton::clicked, this, [this] { m_page.fullSpot(); showPage(); });
     connect(mix, &QPushButton::clicked, this, [this] { m_page.mix(); showPage(); });
     connect(apply, &QPushButton::clicked, this, [this] { m_page.apply(); });
+
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("lightingMenu"));
+    for (const LightingMenuItem& item : kLightingContextMenu) {
+        QAction* action = menu->addAction(QString::fromUtf8(item.text.data(), static_cast<qsizetype>(item.text.size())));
+        const LightingMenuCommand command = item.command;
+        connect(action, &QAction::triggered, this, [this, command] {
+            m_page.run(command);
+            showPage();
+        });
+    }
+    page->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(page, &QWidget::customContextMenuRequested, this,
+            [page, menu](const QPoint& at) { menu->popup(page->mapToGlobal(at)); });
     showPage();
 }
 

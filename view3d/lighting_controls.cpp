@@ -1,5 +1,7 @@
 #include "view3d/lighting_controls.h"
 
+#include "view3d/camera.h"
+
 #include <algorithm>
 
 namespace daub {
@@ -75,6 +77,28 @@ void LightingPage::changed()
 {
     if (autoUpdate())
         apply();
+}
+
+void LightingPage::run(LightingMenuCommand command)
+{
+    switch (command) {
+    case LightingMenuCommand::ApplyToScene:
+        apply();
+        break;
+    case LightingMenuCommand::LightToFront:
+        lightToFront(m_session.scene.view);
+        m_display.renderView();
+        break;
+    case LightingMenuCommand::AmbientToFull:
+        fullAmbient();
+        break;
+    case LightingMenuCommand::SpotToFull:
+        fullSpot();
+        break;
+    case LightingMenuCommand::Mix:
+        mix();
+        break;
+    }
 }
 
 } // namespace daub

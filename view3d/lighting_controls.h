@@ -11,7 +11,9 @@
 #include "app/session.h"
 #include "view3d/view_display.h"
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace daub {
 
@@ -21,6 +23,22 @@ constexpr std::int32_t kBackdropSliderMax = 255;
 // drops to this minus the moved one, so their sum stays at full brightness.
 constexpr std::int32_t kFullLightSum = 65536;
 constexpr std::int32_t kMixStrength = 32767;
+
+enum class LightingMenuCommand { ApplyToScene, LightToFront, AmbientToFull, SpotToFull, Mix };
+
+struct LightingMenuItem {
+    LightingMenuCommand command;
+    std::string_view text;
+};
+
+// The page's context menu, in order.
+constexpr std::array<LightingMenuItem, 5> kLightingContextMenu{{
+    {LightingMenuCommand::ApplyToScene, "&Apply To Scene"},
+    {LightingMenuCommand::LightToFront, "&Light To Front"},
+    {LightingMenuCommand::AmbientToFull, "Am&bient To Full"},
+    {LightingMenuCommand::SpotToFull, "&Spot To Full"},
+    {LightingMenuCommand::Mix, "Ambient/Spot &Mix"},
+}};
 
 class LightingPage {
 public:
@@ -48,6 +66,10 @@ public:
 
     // "&Apply": copies the sliders into the preferences and redraws the screen.
     void apply();
+
+    // One item of the context menu ("&Light To Front" turns the light to the
+    // viewer's side of the model and renders, as the command of that name).
+    void run(LightingMenuCommand command);
 
 private:
     void changed();

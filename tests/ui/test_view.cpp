@@ -21,6 +21,7 @@
 #include <QSlider>
 #include <QTableWidget>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QPointingDevice>
 #include <QMessageBox>
@@ -406,6 +407,12 @@ private slots:
         frame.lightsDock()->findChild<QPushButton*>("apply")->click();
         QCOMPARE(session.prefs.ambientLevel, daub::kMixStrength);
         QCOMPARE(session.prefs.diffuseLevel, daub::kMixStrength);
+        // Its context menu offers the same presets, Apply To Scene and Light To Front.
+        QStringList items;
+        for (QAction* action : frame.lightsDock()->findChild<QMenu*>("lightingMenu")->actions())
+            items << action->text();
+        QCOMPARE(items, QStringList({"&Apply To Scene", "&Light To Front", "Am&bient To Full", "&Spot To Full",
+                                     "Ambient/Spot &Mix"}));
     }
 
 private:

@@ -84,6 +84,25 @@ TEST_F(SettingsFixture, PresetsAndApplyWithAndWithoutAutoUpdate)
     EXPECT_EQ(display.redraws, 3);
 }
 
+TEST_F(SettingsFixture, ContextMenuRunsThePresetsApplyAndLightToFront)
+{
+    LightingPage page(session, display);
+    page.run(LightingMenuCommand::SpotToFull);
+    EXPECT_EQ(std::pair(page.ambient(), page.spot()), std::pair(0, 65535));
+    page.run(LightingMenuCommand::ApplyToScene);
+    EXPECT_EQ(session.prefs.diffuseLevel, 65535);
+    EXPECT_EQ(display.redraws, 1);
+
+    session.scene.view.rotation[0] = 100;
+    session.scene.view.rotation[1] = 20;
+    session.scene.view.rotation[2] = 3;
+    page.run(LightingMenuCommand::LightToFront);
+    EXPECT_EQ(session.scene.view.light[0], 100);
+    EXPECT_EQ(session.scene.view.light[1], 532);
+    EXPECT_EQ(session.scene.view.light[2], 3);
+    EXPECT_EQ(display.renders, 1);
+}
+
 TEST_F(SettingsFixture, RenderingOptionsStoreTheValuesAndRenderAtTheNewStillLevel)
 {
     session.prefs.stillRenderLevel = 9; // a stored level above 4 shows as level 1
