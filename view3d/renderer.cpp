@@ -26,9 +26,6 @@ constexpr int kLevelFlatTextured = static_cast<int>(RenderLevel::FlatTextured);
 constexpr int kLevelSmooth = static_cast<int>(RenderLevel::Smooth);
 constexpr int kLevelBumped = static_cast<int>(RenderLevel::SmoothBumped);
 constexpr int kMaxTextureSize = 65536;
-// Faces whose corners are lit together before they are drawn: their corner data (48
-// bytes a face at level 4) stays in the first-level cache until the drawing reads it.
-constexpr std::size_t kCornerLightingBlock = 256;
 
 bool frameTarget(Scene& scene, FrameTarget& target)
 {
@@ -116,7 +113,15 @@ void rasteriseLevel(Scene& scene, const FrameTarget& target, const std::vector<R
     const Renderer::MaterialDraw* bumpedMaterial = nullptr;
     const Renderer::MaterialDraw* flatBumpedMaterial = nullptr;
 
-    const auto drawFace = [&](std::size_t f) __attribute__((always_inline)) {
+    // Corner lighting of levels 3 and 4 in one pass over the visible objects' faces,
+    // several corners at a time. Faces rejected below get corner data too, which
+    // nothing reads: only faces drawn textured are refreshed from it.
+    if constexpr (Level >= kLevelSmooth)
+        forEachVisibleObjectRange(scene, [&](std::size_t first, std::size_t end) {
+            lightFaceCorners(scene, first, end, lightFrame, light, Level == kLevelBumped);
+        });
+
+    forEachVisibleObjectFace(scene, [&](std::size_t f) {
         CornerIndices c;
         if (!cornerIndices(scene, f, c))
             return;
@@ -157,10 +162,10 @@ void rasteriseLevel(Scene& scene, const FrameTarget& target, const std::vector<R
                 raster::walkTriangle(target, corners, flat);
             }
         } else {
+            // Lit for every face of the visible objects before this loop.
+            const std::int32_t intensity[3] = {scene.shadeIntensity[0][f], scene.shadeIntensity[1][f],
+                                               scene.shadeIntensity[2][f]};
             if (!textured) {
-                // Lit with the face's block before it is drawn.
-                const std::int32_t intensity[3] = {scene.shadeIntensity[0][f], scene.shadeIntensity[1][f],
-                                                   scene.shadeIntensity[2][f]};
                 Corner<raster::GouraudShader::kCount> corners[3];
                 placeCorners(corners, scene, c);
                 gouraudCorners(corners, material.base, intensity);
@@ -169,7 +174,7 @@ void rasteriseLevel(Scene& scene, const FrameTarget& target, const std::vector<R
                 Corner<4> corners[3];
                 placeCorners(corners, scene, c);
                 for (int k = 0; k < 3; ++k)
-                    corners[k].q[1] = scene.shadeIntensity[static_cast<std::size_t>(k)][f];
+                    corners[k].q[1] = intensity[k];
                 setTexelCorners(corners, scene, f, material.maps.width, material.maps.height, 2);
                 if (smoothTexturedMaterial != &material) {
                     smoothTexturedMaterial = &material;
@@ -204,20 +209,6 @@ void rasteriseLevel(Scene& scene, const FrameTarget& target, const std::vector<R
                 }
                 raster::walkTriangle(target, corners, bumped);
             }
-        }
-    };
-
-    // Levels 3 and 4 light the corners of a block of faces, several corners at a time,
-    // just before drawing that block, so that the drawing reads the corner data back
-    // from the cache. Faces rejected while drawing get corner data too, which nothing
-    // reads: only faces drawn textured are refreshed from it.
-    forEachVisibleObjectRange(scene, [&](std::size_t first, std::size_t end) {
-        for (std::size_t block = first; block < end; block += kCornerLightingBlock) {
-            const std::size_t blockEnd = std::min(end, block + kCornerLightingBlock);
-            if constexpr (Level >= kLevelSmooth)
-                lightFaceCorners(scene, block, blockEnd, lightFrame, light, Level == kLevelBumped);
-            for (std::size_t f = block; f < blockEnd; ++f)
-                drawFace(f);
         }
     });
 }
