@@ -54,19 +54,28 @@ public:
     template <int N>
     void each(const std::int64_t (&a)[N], std::int64_t (&out)[N]) const
     {
+        eachOf<N>([&](int k) { return a[k]; }, out);
+    }
+
+    // The same for dividends worked out one by one as value(k): each is formed in a
+    // general register right where it is converted, which is cheaper than 64-bit
+    // products in vector registers (SSE2 has no 64-bit multiply).
+    template <int N, class Value>
+    void eachOf(Value&& value, std::int64_t (&out)[N]) const
+    {
         int k = 0;
 #ifdef __SSE2__
         const __m128d divisor = _mm_set1_pd(m_divisor);
         for (; k + 1 < N; k += 2) {
-            const __m128d pair = _mm_unpacklo_pd(_mm_cvtsi64_sd(_mm_setzero_pd(), a[k]),
-                                                 _mm_cvtsi64_sd(_mm_setzero_pd(), a[k + 1]));
+            const __m128d pair = _mm_unpacklo_pd(_mm_cvtsi64_sd(_mm_setzero_pd(), value(k)),
+                                                 _mm_cvtsi64_sd(_mm_setzero_pd(), value(k + 1)));
             const __m128d q = _mm_div_pd(pair, divisor);
             out[k] = _mm_cvttsd_si64(q);
             out[k + 1] = _mm_cvttsd_si64(_mm_unpackhi_pd(q, q));
         }
 #endif
         for (; k < N; ++k)
-            out[k] = static_cast<std::int64_t>(static_cast<double>(a[k]) / m_divisor);
+            out[k] = static_cast<std::int64_t>(static_cast<double>(value(k)) / m_divisor);
     }
 
 private:
@@ -199,10 +208,9 @@ void walkTriangle(const FrameTarget& frame, const Corner<Shader::kCount> (&corne
     std::int64_t* gradient = gradientValues;
     if (needGradient && pixelsAcross != 0) {
         computeLongQSlope();
-        std::int64_t across[N];
-        for (int k = 0; k < N; ++k)
-            across[k] = v1->q[k] - (v0->q[k] + (y1 - y0) * longQSlope[k]);
-        Divider(pixelsAcross).each(across, gradientValues);
+        const std::int64_t middleRows = y1 - y0;
+        Divider(pixelsAcross)
+            .eachOf<N>([&](int k) { return v1->q[k] - (v0->q[k] + middleRows * longQSlope[k]); }, gradientValues);
     } else {
         for (int k = 0; k < N; ++k)
             gradientValues[k] = 0;
