@@ -33,5 +33,26 @@ TEST(Divider, TruncatesExactlyLikeIntegerDivision)
     }
 }
 
+// The walker divides through each(), the vector path: every divisor a face height can
+// take on screen, with multiples of it (and their neighbours) from small to the edge of
+// the exact range, where a quotient rounded up would cross to the next integer.
+TEST(Divider, VectorPathTruncatesExactlyAtMultiplesOverTheWholeRange)
+{
+    constexpr std::int64_t kLimit = (std::int64_t{1} << 51) - 1;
+    for (std::int64_t d = -1100; d <= 1100; ++d) {
+        if (d == 0)
+            continue;
+        const raster::Divider divide(d);
+        const std::int64_t top = kLimit / (d < 0 ? -d : d) - 1;
+        for (const std::int64_t k : {std::int64_t{1}, std::int64_t{977}, top / 3, top / 2 + 1, top}) {
+            const std::int64_t a[4] = {k * d - 1, k * d, -(k * d + 1), -(k * d)};
+            std::int64_t out[4];
+            divide.each(a, out);
+            for (int i = 0; i < 4; ++i)
+                ASSERT_EQ(out[i], a[i] / d) << a[i] << " / " << d;
+        }
+    }
+}
+
 } // namespace
 } // namespace daub
