@@ -14,6 +14,7 @@
 #include "paint/dab.h"
 #include "paint/undo_buffer.h"
 #include "view3d/renderer.h"
+#include "bench/bench_view.h"
 
 #include <benchmark/benchmark.h>
 
@@ -215,13 +216,7 @@ std::unique_ptr<Scene> makeHeightFieldScene()
         for (int x = 0; x < kViewMapSize * 3; ++x)
             base.row(y)[x] = static_cast<std::uint8_t>(((x * 7) ^ (y * 13)) * 3);
     compositeWholeMap(m);
-    s.view.rotation[0] = s.view.rotation[1] = s.view.rotation[2] = 0;
-    s.view.light[0] = s.view.light[1] = s.view.light[2] = 0;
-    s.view.zoom = 1.0f;
-    s.view.modelScale = 100.0f;
-    s.viewWidth = kViewWidth;
-    s.viewHeight = kViewHeight;
-    s.backBuffer.createWithDepth(kViewWidth, kViewHeight);
+    bench::setUpPixelView(s, kViewWidth, kViewHeight);
     return scene;
 }
 

@@ -10,6 +10,7 @@
 #include "app/scene.h"
 #include "view3d/renderer.h"
 #include "view3d/scene_ranges.h"
+#include "bench/bench_view.h"
 
 #include <benchmark/benchmark.h>
 
@@ -154,14 +155,7 @@ std::unique_ptr<Scene> makeScene(const Model& model, bool bumpy)
             bump.row(y)[x] = bumpy ? static_cast<std::uint8_t>(x + 2 * y) : 100;
             glow.row(y)[x] = static_cast<std::uint8_t>(x < 64 ? 200 : 0);
         }
-    // Unrotated, one model unit per pixel, centred; the light straight from the viewer.
-    s.view.rotation[0] = s.view.rotation[1] = s.view.rotation[2] = 0;
-    s.view.light[0] = s.view.light[1] = s.view.light[2] = 0;
-    s.view.zoom = 1.0f;
-    s.view.modelScale = 100.0f;
-    s.viewWidth = kViewWidth;
-    s.viewHeight = kViewHeight;
-    s.backBuffer.createWithDepth(kViewWidth, kViewHeight);
+    bench::setUpPixelView(s, kViewWidth, kViewHeight);
     return scene;
 }
 
