@@ -101,7 +101,7 @@ struct RecordingPainter : daub::ToolPainter {
 class ViewTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { qputenv("DAUBWERK_HOME", m_home.path().c_str()); }
+    void init() { m_home.use(); }
 
     void teapotRendersTexturedWithItsMapsFromItsOwnDirectory()
     {
@@ -269,7 +269,7 @@ private slots:
     {
         daub::test::ScriptedUi ui;
         daub::Session session(ui);
-        daub::Application application(session, daub::ProgramPaths{m_home.path(), {}});
+        daub::Application application(session, daub::ProgramPaths{m_home.home(), {}});
         const std::string teapot = (kSamples / "teapot.3ds").string();
         application.startUp(daub::parseCommandLine({"--no-tip", teapot}));
         session.prefs.mapPaths = {kSamples.string()};
@@ -285,7 +285,7 @@ private slots:
 
         application.exitProgram();
         daub::platform::Profile profile;
-        profile.load(m_home.path() / "daubwerk.ini");
+        profile.load(m_home.home() / "daubwerk.ini");
         QCOMPARE(profile.getString("Recent File List", "File1", ""), teapot);
         QCOMPARE(daub::readRecentFiles(profile), std::vector<std::string>{teapot});
     }
@@ -416,7 +416,7 @@ private slots:
     }
 
 private:
-    daub::test::TempDir m_home;
+    daub::test::IsolatedHome m_home;
 };
 
 QTEST_MAIN(ViewTest)
