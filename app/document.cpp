@@ -2,11 +2,11 @@
 
 #include "app/layer_production.h"
 #include "app/map_search.h"
-#include "app/session.h"
+#include "session/session.h"
 #include "io/model_import.h"
 #include "platform/image_library.h"
-#include "view3d/camera.h"
-#include "view3d/normals.h"
+#include "interaction/camera.h"
+#include "model/normals.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
 #include "app/layer_production.h"
 
 #include "app/fit_draw.h"
-#include "app/session.h"
+#include "session/session.h"
 
 #include <algorithm>
 #include <cstdlib>

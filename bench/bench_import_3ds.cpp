@@ -4,10 +4,10 @@
 // also loaded by it with no post-processing, so one run shows both.
 
 #include "app/batch_ui.h"
-#include "app/session.h"
+#include "session/session.h"
 #include "io/import_3ds.h"
 #include "tests/support/chunk_writer.h"
-#include "view3d/normals.h"
+#include "model/normals.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,12 +1,12 @@
 #include "cli/batch_scene.h"
 
 #include "app/document.h"
-#include "app/preferences_profile.h"
+#include "session/preferences_profile.h"
 #include "app/startup.h"
 #include "platform/profile.h"
-#include "view3d/bookmarks.h"
-#include "view3d/camera.h"
-#include "view3d/renderer.h"
+#include "interaction/bookmarks.h"
+#include "interaction/camera.h"
+#include "render/renderer.h"
 
 #include <ostream>
 

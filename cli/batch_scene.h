@@ -3,7 +3,7 @@
 // session the way the painting program opens it, without dialogs.
 
 #include "app/batch_ui.h"
-#include "app/session.h"
+#include "session/session.h"
 
 #include <filesystem>
 #include <array>

@@ -2,7 +2,7 @@
 // and prints its scene as one JSON object (keys documented in the README).
 
 #include "app/batch_ui.h"
-#include "app/session.h"
+#include "session/session.h"
 #include "cli/batch_scene.h"
 #include "cli/commands.h"
 #include "cli/json_writer.h"

@@ -7,9 +7,9 @@
 #include "cli/commands.h"
 #include "paint/layer_commands.h"
 #include "tools/brush_tool.h"
-#include "view3d/bookmarks.h"
-#include "view3d/camera.h"
-#include "view3d/view_interaction.h"
+#include "interaction/bookmarks.h"
+#include "interaction/camera.h"
+#include "interaction/view_interaction.h"
 
 #include <charconv>
 #include <ostream>

@@ -5,9 +5,9 @@
 #include "app/document.h"
 #include "cli/batch_scene.h"
 #include "cli/commands.h"
-#include "view3d/bookmarks.h"
-#include "view3d/camera.h"
-#include "view3d/renderer.h"
+#include "interaction/bookmarks.h"
+#include "interaction/camera.h"
+#include "render/renderer.h"
 
 #include <ostream>
 

@@ -3,10 +3,10 @@
 // faults instead of stopping at the first one.
 
 #include "app/batch_ui.h"
-#include "app/session.h"
+#include "session/session.h"
 #include "io/import_3ds.h"
 #include "io/mesh3ds_toolkit.h"
-#include "view3d/normals.h"
+#include "model/normals.h"
 
 #include <cstdlib>
 

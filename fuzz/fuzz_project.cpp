@@ -1,7 +1,7 @@
 // Project reader on arbitrary bytes. The checksums are recomputed first so that the
 // mutations reach the parts after them; layer image files are not touched.
 #include "app/batch_ui.h"
-#include "app/session.h"
+#include "session/session.h"
 #include "io/project_file.h"
 
 #include <vector>

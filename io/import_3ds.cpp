@@ -1,6 +1,6 @@
 #include "io/import_3ds.h"
 
-#include "app/session.h"
+#include "session/session.h"
 #include "io/mesh3ds_toolkit.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // Turns a 3D Studio mesh (.3ds) or project (.prj) file into the session's scene:
 // one object per triangle mesh, one material per material entry, face materials
 // from the meshes' material groups, vertices centred on the bounding box and the
-// model scale set. Normals are not computed here (see view3d/normals.h).
+// model scale set. Normals are not computed here (see model/normals.h).
 //
 // Expects the previous scene to be freed. On failure the scene may hold partly
 // filled arrays; the caller discards it.

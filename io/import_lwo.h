@@ -8,7 +8,7 @@
 // against the bytes present before anything is allocated, and a damaged file is
 // refused as a whole (the scene stays empty) with the fault named.
 
-#include "app/session.h"
+#include "session/session.h"
 
 #include <cstdint>
 #include <functional>

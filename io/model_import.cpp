@@ -1,10 +1,10 @@
 #include "io/model_import.h"
 
-#include "app/session.h"
+#include "session/session.h"
 #include "io/import_3ds.h"
 #include "io/import_lwo.h"
 #include "platform/file_bytes.h"
-#include "view3d/normals.h"
+#include "model/normals.h"
 
 #include <algorithm>
 #include <cctype>

@@ -9,7 +9,7 @@
 // Reading never trusts a count that the file's length cannot hold, and builds the new
 // tables aside so a refused file leaves the brush and paint tables as they were.
 
-#include "app/map_types.h"
+#include "model/map_types.h"
 
 #include <cstdint>
 #include <filesystem>

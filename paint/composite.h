@@ -3,7 +3,7 @@
 // above it, over a texel rectangle. Called after every dab on its dirty rectangle,
 // after undo and redo, and on the whole map after every layer command.
 
-#include "app/scene.h"
+#include "model/scene.h"
 
 #include <array>
 #include <cstdint>

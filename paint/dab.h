@@ -7,7 +7,7 @@
 // code only has to fill it: the mask is the brush's head mask at the current scale,
 // the flags and values come from the current paint and the global paint values.
 
-#include "app/scene.h"
+#include "model/scene.h"
 #include "paint/composite.h"
 #include "paint/paint.h"
 #include "paint/dab_random.h"

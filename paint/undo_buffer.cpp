@@ -1,6 +1,6 @@
 #include "paint/undo_buffer.h"
 
-#include "app/scene.h"
+#include "model/scene.h"
 #include "paint/blend_kernels.h"
 
 #include <algorithm>

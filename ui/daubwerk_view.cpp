@@ -1,8 +1,8 @@
 #include "ui/daubwerk_view.h"
 
-#include "app/session.h"
-#include "view3d/cursors.h"
-#include "view3d/render_settings.h"
+#include "session/session.h"
+#include "interaction/cursors.h"
+#include "render/render_settings.h"
 
 #include <QDragEnterEvent>
 #include <QContextMenuEvent>

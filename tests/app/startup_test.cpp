@@ -1,4 +1,4 @@
-#include "app/session.h"
+#include "session/session.h"
 #include "app/startup.h"
 #include "app/tips.h"
 #include "tests/support/scripted_ui.h"

@@ -1,13 +1,13 @@
 // 3D Studio import: objects, faces, materials and normalisation from small files
 // built here, writer variations, and the real files made with the original tool.
 
-#include "app/session.h"
+#include "session/session.h"
 #include "io/import_3ds.h"
 #include "io/model_import.h"
 #include "tests/support/chunk_writer.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_dir.h"
-#include "view3d/normals.h"
+#include "model/normals.h"
 
 #include <gtest/gtest.h>
 

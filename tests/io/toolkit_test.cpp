@@ -1,6 +1,6 @@
 // The 3D Studio toolkit: its error record and how it refuses broken files.
 
-#include "app/session.h"
+#include "session/session.h"
 #include "io/import_3ds.h"
 #include "io/mesh3ds_toolkit.h"
 #include "tests/support/chunk_writer.h"

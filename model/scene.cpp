@@ -1,0 +1,222 @@
+#include "model/scene.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace daub {
+
+namespace {
+
+std::string_view boundedView(const char* text, std::size_t capacity)
+{
+    const void* nul = std::memchr(text, 0, capacity);
+    return {text, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : capacity};
+}
+
+template <typename Vec>
+void release(Vec& v)
+{
+    Vec().swap(v);
+}
+
+void releaseArrays(Scene& s)
+{
+    release(s.objects);
+    release(s.materials);
+    release(s.workX);
+    release(s.workY);
+    release(s.workZ);
+    for (auto& a : s.cornerUV)
+        release(a);
+    release(s.modelX);
+    release(s.modelY);
+    release(s.modelZ);
+    release(s.faceNormalX);
+    release(s.faceNormalY);
+    release(s.faceNormalZ);
+    for (auto& a : s.corner)
+        release(a);
+    for (auto& a : s.cornerNormal)
+        release(a);
+    for (auto& a : s.shadeNormal)
+        release(a);
+    for (auto& a : s.shadeIntensity)
+        release(a);
+    release(s.faceFlags);
+    release(s.faceSmoothing);
+    release(s.faceMaterial);
+    release(s.faceVisible);
+}
+
+// Runs one allocation group; any allocation failure maps to the group's code.
+template <typename Fn>
+bool tryAllocate(Fn&& fn)
+{
+    try {
+        fn();
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+}
+
+} // namespace
+
+std::string_view SceneObject::nameView() const { return boundedView(name, sizeof name); }
+
+void SceneObject::setName(std::string_view text)
+{
+    std::memset(name, 0, sizeof name);
+    std::memcpy(name, text.data(), std::min(text.size(), sizeof name));
+}
+
+std::string MapSlot::fileName(int reference) const
+{
+    const auto* start = reinterpret_cast<const char*>(bytes.data() + reference * kMapReferenceByteSize);
+    return std::string(boundedView(start, kMapReferenceInUseOffset));
+}
+
+void MapSlot::setFileName(std::string_view name, int reference)
+{
+    auto* start = bytes.data() + reference * kMapReferenceByteSize;
+    std::memset(start, 0, kMapReferenceInUseOffset);
+    std::memcpy(start, name.data(), std::min(name.size(), kMapReferenceInUseOffset - 1));
+}
+
+void LayerStack::clear()
+{
+    layerCount = 0;
+    for (auto& i : images)
+        i.reset();
+    for (auto& a : alphas)
+        a.reset();
+    for (auto& n : names)
+        n.clear();
+    viewers.fill(nullptr);
+}
+
+std::string_view Material::nameView() const { return boundedView(name, sizeof name); }
+
+void Material::setName(std::string_view text)
+{
+    std::memset(name, 0, sizeof name);
+    std::memcpy(name, text.data(), std::min(text.size(), sizeof name - 1));
+}
+
+void initDefaultMaterial(Material& material)
+{
+    material = Material{};
+    material.setName("Default");
+    material.diffuse = 0xFFFFFF;
+    material.slot(MapSlotIndex::Colour).setInUse(false);
+    material.textured = 0;
+}
+
+AllocFailure allocateSceneArrays(Scene& s, bool keepMaterials)
+{
+    releaseArrays(s);
+    if (s.objectCount < 0 || s.vertexCount < 0 || s.faceCount < 0 || s.materialCount < 0)
+        return AllocFailure::Vertices;
+    const auto vertices = static_cast<std::size_t>(s.vertexCount);
+    const auto faces = static_cast<std::size_t>(s.faceCount);
+
+    struct Group {
+        AllocFailure code;
+        bool (*run)(Scene&, std::size_t, std::size_t);
+    };
+    // Group order and codes follow the report's texts: each code names what failed.
+    static constexpr Group kGroups[] = {
+        {AllocFailure::Vertices, [](Scene& sc, std::size_t v, std::size_t) {
+             return tryAllocate([&] { sc.workX.assign(v, 0); sc.workY.assign(v, 0); sc.workZ.assign(v, 0); });
+         }},
+        {AllocFailure::VertexUV, [](Scene& sc, std::size_t, std::size_t f) {
+             return tryAllocate([&] { for (auto& a : sc.cornerUV) a.assign(f, 0); });
+         }},
+        {AllocFailure::PermanentVertices, [](Scene& sc, std::size_t v, std::size_t) {
+             return tryAllocate([&] { sc.modelX.assign(v, 0.0f); sc.modelY.assign(v, 0.0f); sc.modelZ.assign(v, 0.0f); });
+         }},
+        {AllocFailure::FaceNormals, [](Scene& sc, std::size_t, std::size_t f) {
+             return tryAllocate([&] {
+                 sc.faceNormalX.assign(f, 0.0f);
+                 sc.faceNormalY.assign(f, 0.0f);
+                 sc.faceNormalZ.assign(f, 0.0f);
+                 for (auto& a : sc.cornerNormal) a.assign(f, 0.0f);
+                 for (auto& a : sc.shadeNormal) a.assign(f, 0);
+                 for (auto& a : sc.shadeIntensity) a.assign(f, 0);
+             });
+         }},
+        {AllocFailure::FaceVertices, [](Scene& sc, std::size_t, std::size_t f) {
+             return tryAllocate([&] { for (auto& a : sc.corner) a.assign(f, 0); });
+         }},
+        {AllocFailure::EdgeSmoothing, [](Scene& sc, std::size_t, std::size_t f) {
+             return tryAllocate([&] { sc.faceFlags.assign(f, 0); sc.faceSmoothing.assign(f, 0); sc.faceVisible.assign(f, 0); });
+         }},
+        {AllocFailure::FaceMaterials, [](Scene& sc, std::size_t, std::size_t f) {
+             return tryAllocate([&] {
+                 sc.faceMaterial.assign(f, 0);
+                 sc.materials.resize(static_cast<std::size_t>(sc.materialCount) + 1);
+             });
+         }},
+        {AllocFailure::ObjectStarts, [](Scene& sc, std::size_t, std::size_t) {
+             return tryAllocate([&] { sc.objects.assign(static_cast<std::size_t>(sc.objectCount), SceneObject{}); });
+         }},
+    };
+    for (const Group& g : kGroups) {
+        if (!g.run(s, vertices, faces)) {
+            releaseArrays(s);
+            return g.code;
+        }
+    }
+    if (!keepMaterials) {
+        std::fill(s.faceMaterial.begin(), s.faceMaterial.end(), std::int16_t{0});
+        initDefaultMaterial(s.materials[0]);
+    }
+    return AllocFailure::None;
+}
+
+void freeScene(Scene& s)
+{
+    if (s.objectCount == kNoScene)
+        return;
+    // Materials own their layer images and alphas; releasing the array frees them.
+    s.bookmarks.clear();
+    releaseArrays(s);
+    s.objectCount = kNoScene;
+}
+
+void resetScene(Scene& s)
+{
+    s.objectCount = kNoScene;
+    s.view = ViewState{};
+    s.interactionMode = 0;
+    s.acceleration = 1;
+}
+
+std::string allocationFailureText(int code)
+{
+    static constexpr std::string_view kSuffixes[] = {
+        "",
+        " for vertices.",
+        " for vertex (U, V) information",
+        " for permanent vertex array.",
+        " for face normal array.",
+        " for vertex information for faces.",
+        " for edge smoothing array.",
+        " for face materials array.",
+        " for object start vertex array.",
+        " for undo buffer.",
+    };
+    std::string text = "Couldn't allocate memory";
+    if (code >= 1 && code <= 9)
+        text += kSuffixes[code];
+    else
+        text += ".  Generally out of memory.";
+    text += "\nApplication Terminating Ungracefully";
+    return text;
+}
+
+} // namespace daub

@@ -1,0 +1,66 @@
+#pragma once
+// Session: the one program context. It owns the scene, the settings, the brush and
+// paint tables, the undo buffer and the interaction state, and reaches the user
+// through the UiServices it is given (not owned). Nothing program-wide lives in a
+// global, so tests can run several sessions side by side.
+
+#include "model/preferences.h"
+#include "model/scene.h"
+#include "model/tool.h"
+#include "model/ui_services.h"
+#include "paint/brush.h"
+#include "paint/head_mask.h"
+#include "paint/paint.h"
+#include "paint/undo_buffer.h"
+
+#include <string>
+#include <vector>
+
+namespace daub {
+
+class Session {
+public:
+    explicit Session(UiServices& ui);
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    UiServices& ui() { return m_ui; }
+
+    // Allocates the scene's arrays from its counts and, with Use Undo on, the undo
+    // buffer. A failed scene array ends the program through the fatal report; a failed
+    // undo buffer only switches Use Undo off. Returns false only when the program
+    // was asked to terminate and the UiServices returned (tests).
+    bool allocateScene(bool keepMaterials);
+    // Frees the scene and, with Use Undo on, the undo buffer.
+    void freeScene();
+
+    // Shows the fatal allocation report for a code and terminates the program.
+    void fatalAllocationReport(int code);
+
+    Scene scene;
+    Preferences prefs;
+    BrushTable brushes;
+    PaintTable paints;
+    PaintValues paintValues;
+    // Painting state value kept with the paint system (cleared on every load).
+    std::int32_t paintingState = 0;
+    int brushScale = kMinBrushScale;
+    // The current brush's head at brushScale; rebuild it whenever either changes.
+    HeadMask headMask;
+    UndoBuffer undo;
+    Tool currentTool = Tool::Brush;
+    RenderLevel renderLevel = RenderLevel::SmoothBumped;
+    // Set when a brush or paint file the user chose failed to load: the exit writes
+    // are then skipped so the data files are not overwritten with defaults.
+    bool dataFileFailed = false;
+    std::string documentPath;
+    // Most recent first, at most four.
+    std::vector<std::string> recentFiles;
+    // Directory of the last map saved by "Save all render maps", where the next one starts.
+    std::string renderMapDirectory;
+
+private:
+    UiServices& m_ui;
+};
+
+} // namespace daub
