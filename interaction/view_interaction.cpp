@@ -41,14 +41,6 @@ constexpr MapTypeWord kMissingLayerWords[] = {
     {MapType::Colour, "Colour "},
 };
 
-constexpr std::uint32_t kStrengthShift = 24;
-constexpr std::uint32_t kColourBits = 0x00FFFFFFu;
-// The strength byte shifted right by 7 places keeps S x 2^17; times a pressure of at
-// most 2^7 it still fits 32 bits, and its top 7 bits are (S x p) / 128 without the
-// lowest bit.
-constexpr std::uint32_t kPressureShift = 7;
-constexpr std::uint32_t kEvenStrengthMask = 0xFE000000u;
-
 } // namespace
 
 bool toolNeedsFace(int tool)
@@ -68,13 +60,6 @@ std::string missingLayerText(const Material& material, std::uint8_t paintedTypes
     if (words.empty())
         return {};
     return std::string(kMissingLayerWarning) + words;
-}
-
-std::uint32_t pressureScaledColour(std::uint32_t colour, std::int32_t pressure)
-{
-    const auto p = static_cast<std::uint32_t>(std::clamp(pressure, 0, kTabletFullPressure));
-    const std::uint32_t strength = (colour & ~kColourBits) >> kPressureShift;
-    return ((strength * p) & kEvenStrengthMask) | (colour & kColourBits);
 }
 
 ViewInteraction::ViewInteraction(Session& session, Camera& camera, ViewDisplay& display, ToolPainter& painter)
@@ -106,7 +91,7 @@ ToolEvent ViewInteraction::makeEvent(const PointerInput& input, int tool) const
             event.materialIndex = material;
     }
     if (input.tablet && m_pressureSensitivity)
-        event.pressure = std::clamp(input.tablet->pressure, 0, kTabletFullPressure);
+        event.pressure = std::clamp(input.tablet->pressure, 0, kFullPressure);
     return event;
 }
 

@@ -14,6 +14,7 @@
 #include "interaction/camera.h"
 #include "render/pick.h"
 #include "interaction/view_display.h"
+#include "paint/stroke.h"
 
 #include <array>
 #include <cstdint>
@@ -24,7 +25,6 @@
 namespace daub {
 
 constexpr std::int32_t kTabletEraserCursor = 2; // the tablet cursor number of the pen's eraser end
-constexpr std::int32_t kTabletFullPressure = 128;
 constexpr int kToolNone = 0;
 
 constexpr std::string_view kNonTexturedLevelHint =
@@ -44,7 +44,7 @@ constexpr std::uint8_t mapTypeBit(MapType type) { return static_cast<std::uint8_
 // The latest tablet packet, when a tablet is active.
 struct TabletPacket {
     std::int32_t cursor = 1;
-    std::int32_t pressure = kTabletFullPressure; // 0..128
+    std::int32_t pressure = kFullPressure; // 0..128
 };
 
 struct PointerInput {
@@ -97,10 +97,6 @@ bool toolActsInView(int tool);
 // The text of the missing-layer warning for a material and the map types a paint
 // paints, or empty when every painted map type has a paintable layer selected.
 std::string missingLayerText(const Material& material, std::uint8_t paintedTypes);
-
-// The paint strength (top byte S of a colour word) scaled by a pen pressure p of
-// 0..128: (S x p) / 128 rounded down to an even number; the low 24 bits are kept.
-std::uint32_t pressureScaledColour(std::uint32_t colour, std::int32_t pressure);
 
 // The 3D view's context menu, in order; separators have empty text.
 enum class ViewMenuCommand {

@@ -2,6 +2,7 @@
 
 #include "session/session.h"
 #include "io/mesh3ds_toolkit.h"
+#include "model/texture_coords.h"
 
 #include <cmath>
 #include <limits>
@@ -11,7 +12,6 @@ namespace daub {
 
 namespace {
 
-constexpr float kFixedOne = 65536.0f; // 16.16: one whole map width or height
 constexpr float kByteMax = 255.0f;
 constexpr float kBoxStartMin = 32000.0f;
 constexpr float kBoxStartMax = -32000.0f;
@@ -76,7 +76,7 @@ std::uint8_t fractionToByte(float fraction)
 
 std::int32_t textureToFixed(float coordinate)
 {
-    return static_cast<std::int32_t>(truncSaturating(coordinate * kFixedOne, std::numeric_limits<std::int32_t>::min(),
+    return static_cast<std::int32_t>(truncSaturating(coordinate * static_cast<float>(kWholeMap), std::numeric_limits<std::int32_t>::min(),
                                                      std::numeric_limits<std::int32_t>::max()));
 }
 

@@ -1,5 +1,6 @@
 #include "io/import_lwo.h"
 
+#include "model/texture_coords.h"
 #include "platform/byte_io.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ enum class SurfaceTag : std::uint32_t {
     Colour = fourCC("COLR"),
     Flags = fourCC("FLAG"),
     Luminosity = fourCC("LUMI"),
-    Specularity = fourCC("S" "PEC"), // specular level
+    Specularity = fourCC("SPEC"), // specular level
     Transparency = fourCC("TRAN"),
     SmoothingAngle = fourCC("SMAN"),
     ColourTexture = fourCC("CTEX"),
@@ -80,10 +81,6 @@ constexpr std::uint16_t kTextureAxisZ = 0x04;
 constexpr float kModelScaleSpan = 32000.0f;
 constexpr float kBoxStart = 32000.0f;
 
-constexpr double kFixedOne = 65536.0;
-constexpr std::int32_t kRepeat = 65536;
-constexpr std::int32_t kHalfRepeat = 32768;
-constexpr std::int32_t kSeamSpan = 52428; // 0.8 of a repeat
 constexpr double kInverseTwoPi = 0.15915494327375637;
 constexpr double kInversePi = 0.31830988654751274;
 constexpr double kLongitudeOffset = 0.75;
@@ -476,7 +473,7 @@ std::string_view imageFileName(std::string_view path)
 // tiny texture size in the file must not turn into an undefined conversion.
 std::int32_t toFixed(double t)
 {
-    const double v = t * kFixedOne;
+    const double v = t * static_cast<double>(kWholeMap);
     if (std::isnan(v))
         return 0;
     if (v >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
@@ -560,7 +557,7 @@ CornerUV projectCorner(const ProjectionSetup& p, float x, float y, float z)
 void fixWrappedFace(std::array<CornerUV, 3>& c)
 {
     for (CornerUV& k : c) {
-        if (k.v != 0 && k.v % kRepeat == 0)
+        if (k.v != 0 && k.v % kWholeMap == 0)
             ++k.v;
         else if (k.v == 0)
             k.v = -1;
@@ -568,20 +565,16 @@ void fixWrappedFace(std::array<CornerUV, 3>& c)
     // Whole repeats while all three lie above the first: computed at once rather than
     // looped, since a saturated V would otherwise take tens of thousands of steps.
     const std::int32_t lowest = std::min({c[0].v, c[1].v, c[2].v});
-    if (lowest > kRepeat) {
-        const std::int32_t repeats = (lowest - 1) / kRepeat;
+    if (lowest > kWholeMap) {
+        const std::int32_t repeats = (lowest - 1) / kWholeMap;
         for (CornerUV& k : c)
-            k.v -= repeats * kRepeat;
+            k.v -= repeats * kWholeMap;
     }
-    const std::int64_t uMin = std::min({c[0].u, c[1].u, c[2].u});
-    const std::int64_t uMax = std::max({c[0].u, c[1].u, c[2].u});
-    const std::int64_t span = uMax - uMin;
-    if (span > kSeamSpan) {
-        const std::int64_t shift = (span + kRepeat - 1) / kRepeat * kRepeat;
-        for (CornerUV& k : c)
-            if (k.u < kHalfRepeat)
-                k.u = static_cast<std::int32_t>(std::min<std::int64_t>(k.u + shift, std::numeric_limits<std::int32_t>::max()));
-    }
+    // The same seam rule the renderer and picking apply, so U is kept within 32 bits.
+    std::int64_t u[3] = {c[0].u, c[1].u, c[2].u};
+    repairSeam(u);
+    for (int k = 0; k < 3; ++k)
+        c[k].u = static_cast<std::int32_t>(std::min<std::int64_t>(u[k], std::numeric_limits<std::int32_t>::max()));
 }
 
 void generateTextureCoordinates(Scene& s, std::vector<SurfaceRecord>& records)

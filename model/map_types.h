@@ -34,6 +34,10 @@ constexpr std::array<MapTypeInfo, kMapTypeCount> kMapTypes{{
 
 constexpr const MapTypeInfo& mapTypeInfo(MapType type) { return kMapTypes[static_cast<int>(type)]; }
 constexpr int index(MapType type) { return static_cast<int>(type); }
+// Bytes per texel of a map type's layer images (Colour 3: blue, green, red; the
+// others and every alpha plane are 8-bit grey).
+constexpr int layerChannels(MapType type) { return type == MapType::Colour ? 3 : 1; }
+constexpr int kAlphaBitsPerPixel = 8;
 
 constexpr std::string_view kRendererLayerName = "Renderer Layer (view only)";
 

@@ -219,4 +219,18 @@ std::string allocationFailureText(int code)
     return text;
 }
 
+bool imageFitsMap(const CDIB* image, const Material& m, int bitsPerPixel)
+{
+    return image && image->created() && image->width() == m.mapWidth && image->height() == m.mapHeight
+        && image->bitsPerPixel() == bitsPerPixel;
+}
+
+bool layerFits(const Material& m, MapType type, int k)
+{
+    const LayerStack& stack = m.stack(type);
+    return k >= 1 && k < stack.layerCount && k < kMaxLayers
+        && imageFitsMap(stack.images[k].get(), m, layerChannels(type) * 8)
+        && imageFitsMap(stack.alphas[k].get(), m, kAlphaBitsPerPixel);
+}
+
 } // namespace daub

@@ -194,6 +194,14 @@ struct Scene {
     bool empty() const { return objectCount == kNoScene; }
 };
 
+// Whether an image exists with the material's map size and the given depth. Layers
+// come from files and hosts, so painting, compositing and undo touch only images
+// that pass this.
+bool imageFitsMap(const CDIB* image, const Material& m, int bitsPerPixel);
+// Whether paintable layer k (1 and up) of a map type's stack is there with an image
+// and an alpha plane that fit the map.
+bool layerFits(const Material& m, MapType type, int k);
+
 // Codes of the fatal allocation report; 0 means success.
 enum class AllocFailure : int {
     None = 0,

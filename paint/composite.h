@@ -28,9 +28,6 @@ struct TexelRect {
 // mid grey for Colour and Bump (no colour, flat), nothing for the others.
 constexpr std::array<std::uint8_t, kMapTypeCount> kCompositeStart = {128, 128, 0, 0, 0};
 
-// Bytes per texel of a map type's layer images (Colour 3: blue, green, red).
-constexpr int layerChannels(MapType type) { return type == MapType::Colour ? 3 : 1; }
-
 // A set of map types.
 struct MapTypeSet {
     std::uint8_t bits = (1u << kMapTypeCount) - 1; // all five

@@ -75,10 +75,6 @@ struct TexelPoint {
 // the texture coordinates were made.
 TexelPoint dabCentre(const Material& material, std::uint16_t u, std::uint16_t v);
 
-// Whether the dab paints map type t: its paint flag is on and the material has a
-// current layer above the renderer layer that exists.
-bool dabPaintsMap(const Material& material, const DabInput& dab, MapType type);
-
 // The undo record of a dab: its centre, a block of the head's size (2 radius + 1), the
 // map types it paints with a current layer, the current layer numbers, and the first
 // dab flag for dab index 1.

@@ -1,5 +1,7 @@
 #include "render/pick.h"
 
+#include "model/texture_coords.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -14,27 +16,6 @@ constexpr float kStepsPerRadian = 162.97427f;
 constexpr std::int32_t kAngleBits = 1023;
 // Depths lie within -16000..16000; anything found beats this start.
 constexpr double kNoDepth = -32000.0;
-
-constexpr std::uint16_t kWrapsU = 8;
-constexpr std::uint16_t kWrapsV = 16;
-// A face spread over more than 0.8 of the map is taken to cross the seam: its
-// coordinates below one half move on by the spread rounded up to whole maps.
-constexpr std::int64_t kSeamSpread = 52428;
-constexpr std::int64_t kHalfMap = 32768;
-constexpr std::int64_t kOneMap = 65536;
-
-void repairSeam(std::int64_t (&values)[3])
-{
-    const std::int64_t low = std::min({values[0], values[1], values[2]});
-    const std::int64_t high = std::max({values[0], values[1], values[2]});
-    const std::int64_t spread = high - low;
-    if (spread <= kSeamSpread)
-        return;
-    const std::int64_t shift = (spread + kOneMap - 1) / kOneMap * kOneMap;
-    for (std::int64_t& value : values)
-        if (value < kHalfMap)
-            value += shift;
-}
 
 bool arraysCover(const Scene& scene)
 {
@@ -176,14 +157,7 @@ PickResult pickSurface(const Scene& scene, std::int32_t x, std::int32_t y)
             best = depth;
 
             std::int64_t u[3], v[3];
-            for (int k = 0; k < 3; ++k) {
-                u[k] = scene.cornerUV[static_cast<std::size_t>(2 * k)][f];
-                v[k] = scene.cornerUV[static_cast<std::size_t>(2 * k + 1)][f];
-            }
-            if (scene.faceFlags[f] & kWrapsU)
-                repairSeam(u);
-            if (scene.faceFlags[f] & kWrapsV)
-                repairSeam(v);
+            repairedCornerUV(scene, f, u, v);
             result.face = static_cast<std::int32_t>(f);
             result.u = truncateToInt32(planeValue(static_cast<double>(u[0]), e1x, e1y,
                                                   static_cast<double>(u[1] - u[0]), e2x, e2y,

@@ -3,48 +3,13 @@
 // repair, then scaling to 16.16 texel coordinates of the map.
 
 #include "model/scene.h"
+#include "model/texture_coords.h"
 #include "render/edge_walker.h"
 
 #include <algorithm>
 #include <cstdint>
 
 namespace daub {
-
-constexpr std::uint16_t kFaceWrapsU = 8;
-constexpr std::uint16_t kFaceWrapsV = 16;
-// A face whose coordinates spread over more than 0.8 of the map is taken to cross
-// the seam; its coordinates below one half are moved one (or more) maps on.
-constexpr std::int64_t kWrapSpread = 52428;
-constexpr std::int64_t kWrapHalf = 32768;
-constexpr std::int64_t kWholeMap = 65536;
-
-inline void repairWrap(std::int64_t (&values)[3])
-{
-    const std::int64_t low = std::min({values[0], values[1], values[2]});
-    const std::int64_t high = std::max({values[0], values[1], values[2]});
-    const std::int64_t spread = high - low;
-    if (spread <= kWrapSpread)
-        return;
-    const std::int64_t shift = (spread + kWholeMap - 1) / kWholeMap * kWholeMap;
-    for (std::int64_t& v : values)
-        if (v < kWrapHalf)
-            v += shift;
-}
-
-// Corner u and v of a face after the wrap repair its flags ask for, as 16.16
-// fractions of the map (unbounded).
-inline void repairedCornerUV(const Scene& scene, std::size_t f, std::int64_t (&u)[3], std::int64_t (&v)[3])
-{
-    for (int k = 0; k < 3; ++k) {
-        u[k] = scene.cornerUV[static_cast<std::size_t>(2 * k)][f];
-        v[k] = scene.cornerUV[static_cast<std::size_t>(2 * k + 1)][f];
-    }
-    const std::uint16_t flags = scene.faceFlags[f];
-    if (flags & kFaceWrapsU)
-        repairWrap(u);
-    if (flags & kFaceWrapsV)
-        repairWrap(v);
-}
 
 // Writes the 16.16 texel coordinates (u x width, v x height) into interpolants
 // `first` and `first + 1` of the corners (in A, B, C order).

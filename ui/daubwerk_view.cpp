@@ -221,9 +221,7 @@ void CDaubwerkView::mouseReleaseEvent(QMouseEvent* event)
 void CDaubwerkView::tabletEvent(QTabletEvent* event)
 {
     TabletPacket packet;
-    // Pressure 0..1 to the 0..128 the painting engine works in; truncated.
-    packet.pressure = std::clamp(static_cast<std::int32_t>(event->pressure() * kTabletFullPressure), 0,
-                                 kTabletFullPressure);
+    packet.pressure = tabletPressure(event->pressure());
     packet.cursor = event->pointerType() == QPointingDevice::PointerType::Eraser ? kTabletEraserCursor : 1;
     m_tablet = packet;
     // Left unaccepted, so Qt delivers the matching mouse event, which carries the packet.

@@ -255,7 +255,7 @@ TEST(PressureScaledColour, StrengthScalesToAnEvenValueAndColourStays)
         {0xFF000000u, -3, 0x00000000u},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(pressureScaledColour(c.colour, c.pressure), c.expected) << std::hex << c.colour << " " << c.pressure;
+        EXPECT_EQ(pressureColourWord(c.colour, c.pressure), c.expected) << std::hex << c.colour << " " << c.pressure;
 }
 
 } // namespace
