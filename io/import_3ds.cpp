@@ -2,6 +2,7 @@
 
 #include "session/session.h"
 #include "io/mesh3ds_toolkit.h"
+#include "model/model_box.h"
 #include "model/texture_coords.h"
 
 #include <cmath>
@@ -13,11 +14,7 @@ namespace daub {
 namespace {
 
 constexpr float kByteMax = 255.0f;
-constexpr float kBoxStartMin = 32000.0f;
-constexpr float kBoxStartMax = -32000.0f;
-constexpr float kModelScaleSpan = 32000.0f;
 // A model whose box is a single point has no size to fit; it is shown unscaled.
-constexpr float kDegenerateModelScale = 1.0f;
 constexpr int kMaxFaceMaterial = std::numeric_limits<std::int16_t>::max();
 constexpr std::string_view kMessageTitle = "Daubwerk";
 constexpr std::string_view kProgressTitle = "Reading 3D Studio meshes";
@@ -145,8 +142,7 @@ Import3dsResult import3ds(Session& session, std::span<const std::uint8_t> file)
     for (std::size_t k = 0; k < materials.size(); ++k)
         fillMaterial(scene.materials[k + 1], materials[k]);
 
-    float minimum[3] = {kBoxStartMin, kBoxStartMin, kBoxStartMin};
-    float maximum[3] = {kBoxStartMax, kBoxStartMax, kBoxStartMax};
+    ModelBox box;
     std::uint32_t firstFace = 0;
     std::uint32_t firstVertex = 0;
     UiServices& ui = session.ui();
@@ -176,12 +172,7 @@ Import3dsResult import3ds(Session& session, std::span<const std::uint8_t> file)
             scene.modelX[at] = model[0];
             scene.modelY[at] = model[1];
             scene.modelZ[at] = model[2];
-            for (int axis = 0; axis < 3; ++axis) {
-                if (model[axis] < minimum[axis])
-                    minimum[axis] = model[axis];
-                if (model[axis] > maximum[axis])
-                    maximum[axis] = model[axis];
-            }
+            box.include(model[0], model[1], model[2]);
         }
         for (std::uint32_t f = 0; f < faceCount; ++f) {
             const tds::Face3ds& face = mesh.faces[f];
@@ -227,19 +218,7 @@ Import3dsResult import3ds(Session& session, std::span<const std::uint8_t> file)
     }
     ui.progressEnd();
 
-    float centre[3];
-    float extent[3];
-    for (int axis = 0; axis < 3; ++axis) {
-        extent[axis] = maximum[axis] - minimum[axis];
-        centre[axis] = minimum[axis] + extent[axis] * 0.5f;
-    }
-    for (std::size_t v = 0; v < scene.modelX.size(); ++v) {
-        scene.modelX[v] -= centre[0];
-        scene.modelY[v] -= centre[1];
-        scene.modelZ[v] -= centre[2];
-    }
-    const float diagonal = std::sqrt(extent[0] * extent[0] + extent[1] * extent[1] + extent[2] * extent[2]);
-    scene.view.modelScale = diagonal > 0.0f ? kModelScaleSpan / diagonal : kDegenerateModelScale;
+    centreModel(scene, box);
     return {true, {}};
 }
 

@@ -1,5 +1,7 @@
 #include "io/import_lwo.h"
 
+#include "model/model_box.h"
+#include "model/normals.h"
 #include "model/texture_coords.h"
 #include "platform/byte_io.h"
 
@@ -78,8 +80,6 @@ constexpr std::uint16_t kTextureAxisX = 0x01;
 constexpr std::uint16_t kTextureAxisY = 0x02;
 constexpr std::uint16_t kTextureAxisZ = 0x04;
 
-constexpr float kModelScaleSpan = 32000.0f;
-constexpr float kBoxStart = 32000.0f;
 
 constexpr double kInverseTwoPi = 0.15915494327375637;
 constexpr double kInversePi = 0.31830988654751274;
@@ -625,45 +625,6 @@ void generateTextureCoordinates(Scene& s, std::vector<SurfaceRecord>& records)
         s.objects[0].flags = projections[lastSurface].type == Projection::None ? 0 : kObjectHasTexture;
 }
 
-void normaliseModel(Scene& s, const std::array<float, 3>& boxMin, const std::array<float, 3>& boxMax)
-{
-    std::array<float, 3> centre{}, extent{};
-    for (int i = 0; i < 3; ++i) {
-        extent[i] = boxMax[i] - boxMin[i];
-        centre[i] = boxMin[i] + extent[i] * 0.5f;
-    }
-    for (std::int32_t v = 0; v < s.vertexCount; ++v) {
-        s.modelX[v] -= centre[0];
-        s.modelY[v] -= centre[1];
-        s.modelZ[v] -= centre[2];
-    }
-    const float diagonal = std::sqrt(extent[0] * extent[0] + extent[1] * extent[1] + extent[2] * extent[2]);
-    // A model that is a single point has no size to fit; keep the scale neutral.
-    s.view.modelScale = diagonal > 0.0f ? kModelScaleSpan / diagonal : 1.0f;
-}
-
-void computeFaceNormals(Scene& s)
-{
-    for (std::int32_t f = 0; f < s.faceCount; ++f) {
-        const std::int32_t a = s.corner[0][f], b = s.corner[1][f], c = s.corner[2][f];
-        const float e1x = s.modelX[b] - s.modelX[a], e1y = s.modelY[b] - s.modelY[a], e1z = s.modelZ[b] - s.modelZ[a];
-        const float e2x = s.modelX[c] - s.modelX[a], e2y = s.modelY[c] - s.modelY[a], e2z = s.modelZ[c] - s.modelZ[a];
-        const float nx = e1y * e2z - e1z * e2y;
-        const float ny = e1z * e2x - e1x * e2z;
-        const float nz = e1x * e2y - e1y * e2x;
-        const float length = std::sqrt(nx * nx + ny * ny + nz * nz);
-        // A face without area (or beyond float range) has no direction: a zero normal
-        // lights it dark instead of spreading NaNs into the renderer.
-        if (length > 0.0f && std::isfinite(length)) {
-            s.faceNormalX[f] = nx / length;
-            s.faceNormalY[f] = ny / length;
-            s.faceNormalZ[f] = nz / length;
-        } else {
-            s.faceNormalX[f] = s.faceNormalY[f] = s.faceNormalZ[f] = 0.0f;
-        }
-    }
-}
-
 std::vector<float> smoothingThresholds(const Scene& s, const std::vector<SurfaceRecord>& records)
 {
     // Faces without a surface, and surfaces that set no angle, are not smoothed.
@@ -819,10 +780,7 @@ LightwaveFault readLightwave(Session& session, std::span<const std::uint8_t> byt
     std::int32_t nextMaterial = 1;
     std::int32_t nextVertex = 0;
     std::int32_t nextFace = 0;
-    // The box starts at the first point (a file without points keeps +-32000), so
-    // that a model lying wholly beyond 32000 units is still centred on itself.
-    std::array<float, 3> boxMin{kBoxStart, kBoxStart, kBoxStart};
-    std::array<float, 3> boxMax{-kBoxStart, -kBoxStart, -kBoxStart};
+    ModelBox box;
     const auto surfaceMaterial = [&](std::int16_t surface) -> std::int16_t {
         // A negative index marks a polygon with details; its own surface is the magnitude.
         const std::int32_t index = surface < 0 ? -std::int32_t{surface} : surface;
@@ -841,14 +799,7 @@ LightwaveFault readLightwave(Session& session, std::span<const std::uint8_t> byt
         case ChunkId::Points:
             while (!body.atEnd()) {
                 const std::array<float, 3> p{body.f32be(), body.f32be(), body.f32be()};
-                if (nextVertex == 0) {
-                    boxMin = p;
-                    boxMax = p;
-                }
-                for (int i = 0; i < 3; ++i) {
-                    boxMin[i] = std::min(boxMin[i], p[i]);
-                    boxMax[i] = std::max(boxMax[i], p[i]);
-                }
+                box.include(p[0], p[1], p[2]);
                 s.modelX[nextVertex] = p[0];
                 s.modelY[nextVertex] = p[1];
                 s.modelZ[nextVertex] = p[2];
@@ -891,7 +842,7 @@ LightwaveFault readLightwave(Session& session, std::span<const std::uint8_t> byt
         session.ui().message(kLightwaveShortPolygonText, kLightwaveMessageTitle, MessageIcon::Warning);
     if (s.materialCount > 0)
         generateTextureCoordinates(s, records);
-    normaliseModel(s, boxMin, boxMax);
+    centreModel(s, box);
     computeFaceNormals(s);
     smoothLightwaveNormals(s, smoothingThresholds(s, records), progress);
     return LightwaveFault::None;

@@ -61,26 +61,34 @@ void setCorner(Scene& s, std::size_t f, int k, Vec3 n)
 
 } // namespace
 
+void computeFaceNormals(Scene& s)
+{
+    const auto faceCount = static_cast<std::size_t>(s.faceCount < 0 ? 0 : s.faceCount);
+    const auto vertexCount = static_cast<std::size_t>(s.vertexCount < 0 ? 0 : s.vertexCount);
+    for (std::size_t f = 0; f < faceCount; ++f) {
+        s.faceNormalX[f] = s.faceNormalY[f] = s.faceNormalZ[f] = 0.0f;
+        if (!validCorners(s, f, vertexCount))
+            continue;
+        const std::int32_t a = s.corner[0][f], b = s.corner[1][f], c = s.corner[2][f];
+        const Vec3 ab{s.modelX[b] - s.modelX[a], s.modelY[b] - s.modelY[a], s.modelZ[b] - s.modelZ[a]};
+        const Vec3 ac{s.modelX[c] - s.modelX[a], s.modelY[c] - s.modelY[a], s.modelZ[c] - s.modelZ[a]};
+        const Vec3 n{ab.y * ac.z - ab.z * ac.y, ab.z * ac.x - ab.x * ac.z, ab.x * ac.y - ab.y * ac.x};
+        const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+        if (length > 0.0f && std::isfinite(length)) {
+            s.faceNormalX[f] = n.x / length;
+            s.faceNormalY[f] = n.y / length;
+            s.faceNormalZ[f] = n.z / length;
+        }
+    }
+}
+
 void computeNormals(Scene& s, bool skipFaceNormals, const NormalsProgress& progress)
 {
     const auto faceCount = static_cast<std::size_t>(s.faceCount < 0 ? 0 : s.faceCount);
     const auto vertexCount = static_cast<std::size_t>(s.vertexCount < 0 ? 0 : s.vertexCount);
 
-    if (!skipFaceNormals) {
-        for (std::size_t f = 0; f < faceCount; ++f) {
-            if (!validCorners(s, f, vertexCount)) {
-                s.faceNormalX[f] = s.faceNormalY[f] = s.faceNormalZ[f] = 0.0f;
-                continue;
-            }
-            const std::int32_t a = s.corner[0][f], b = s.corner[1][f], c = s.corner[2][f];
-            const Vec3 ab{s.modelX[b] - s.modelX[a], s.modelY[b] - s.modelY[a], s.modelZ[b] - s.modelZ[a]};
-            const Vec3 ac{s.modelX[c] - s.modelX[a], s.modelY[c] - s.modelY[a], s.modelZ[c] - s.modelZ[a]};
-            const Vec3 n = normalised({ab.y * ac.z - ab.z * ac.y, ab.z * ac.x - ab.x * ac.z, ab.x * ac.y - ab.y * ac.x});
-            s.faceNormalX[f] = n.x;
-            s.faceNormalY[f] = n.y;
-            s.faceNormalZ[f] = n.z;
-        }
-    }
+    if (!skipFaceNormals)
+        computeFaceNormals(s);
     for (std::size_t f = 0; f < faceCount; ++f) {
         for (int k = 0; k < 3; ++k)
             setCorner(s, f, k, {kUnsetCornerNormal, 0.0f, 0.0f});

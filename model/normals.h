@@ -24,6 +24,11 @@ constexpr float kUnsetCornerNormal = 1000.0f; // x of the marker (1000, 0, 0)
 // Called with (faces done, face count) now and then while corners are smoothed.
 using NormalsProgress = std::function<void(int done, int total)>;
 
+// Face normals only: the normalised cross product (B - A) x (C - A) of every face;
+// a face without area, beyond float range or with a corner outside the vertex list
+// gets (0, 0, 0), which lights it dark instead of spreading NaNs into the renderer.
+void computeFaceNormals(Scene& scene);
+
 // skipFaceNormals: the caller already filled the face normals.
 void computeNormals(Scene& scene, bool skipFaceNormals, const NormalsProgress& progress = {});
 
