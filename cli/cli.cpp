@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include "cli/commands.h"
+#include "io/model_formats.h"
 
 #include <ostream>
 #include <string_view>
@@ -20,6 +21,7 @@ void printHelp(std::ostream& out)
            "Commands:\n";
     for (const Command& c : commands())
         out << "  " << c.usage << "\n      " << c.summary << '\n';
+    out << "\nFILE and IN name a model or project: " << modelExtensionList() << '\n';
 }
 
 } // namespace

@@ -15,18 +15,6 @@ namespace daub::cli {
 namespace {
 
 
-std::string_view formatName(ModelFormat format)
-{
-    switch (format) {
-    case ModelFormat::Studio3ds: return "3ds";
-    case ModelFormat::StudioProject: return "prj";
-    case ModelFormat::Lightwave: return "lwo";
-    case ModelFormat::Project: return "dwk";
-    case ModelFormat::Unknown: break;
-    }
-    return "unknown";
-}
-
 void writeMaterial(JsonWriter& json, const Material& m, int index, bool withLayers)
 {
     json.beginObject();
@@ -140,7 +128,7 @@ void writeScene(std::ostream& out, const Scene& s, std::string_view path, ModelF
     json.key("file");
     json.value(path);
     json.key("format");
-    json.value(formatName(format));
+    json.value(modelFormatExtension(format));
     json.key("vertex_count");
     json.value(s.vertexCount);
     json.key("face_count");

@@ -14,8 +14,7 @@ std::span<const Command> commands()
 {
     // One row per command; keep the README's CLI section in step with this table.
     static constexpr std::array<Command, 5> kCommands{{
-        {"info", "info FILE [--geometry]",
-         "Load a model (.3ds, .prj, .lwo) or project (.dwk) and print its scene as JSON", &runInfo},
+        {"info", "info FILE [--geometry]", "Load a model or project and print its scene as JSON", &runInfo},
         {"convert", "convert IN OUT.dwk [--map-path DIR]... [--texture-size WxH]",
          "Open a model with its maps, produce its layers and save it as a project", &runConvert},
         {"export-maps", "export-maps PROJECT DIR [--format png|jpg|bmp|tga|tif|pcx]",

@@ -29,26 +29,6 @@ void computeNormalsWithProgress(Session& session, const std::filesystem::path& p
 
 } // namespace
 
-ModelFormat modelFormatOf(const std::filesystem::path& path)
-{
-    const std::string name = path.filename().string();
-    const auto dot = name.rfind('.');
-    if (dot == std::string::npos)
-        return ModelFormat::Unknown;
-    std::string extension = name.substr(dot + 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (extension == "3ds")
-        return ModelFormat::Studio3ds;
-    if (extension == "prj")
-        return ModelFormat::StudioProject;
-    if (extension == "lwo")
-        return ModelFormat::Lightwave;
-    if (extension == "dwk")
-        return ModelFormat::Project;
-    return ModelFormat::Unknown;
-}
-
 ModelImportResult importModelFile(Session& session, const std::filesystem::path& path,
                                   const ModelImportOptions& options)
 {

@@ -9,6 +9,7 @@
 // "Bad Mesh File: " + path (messages of the importers themselves, such as an
 // undefined material, have already gone through the session's UiServices).
 
+#include "io/model_formats.h"
 #include "io/toolkit_errors.h"
 
 #include <filesystem>
@@ -20,10 +21,6 @@ namespace daub {
 
 class Session;
 
-// Project files are opened by the project reader, not imported; the value lets
-// callers dispatch on one function.
-enum class ModelFormat { Unknown, Studio3ds, StudioProject, Lightwave, Project };
-
 struct ModelImportResult {
     bool ok = false;
     ModelFormat format = ModelFormat::Unknown;
@@ -32,8 +29,6 @@ struct ModelImportResult {
 };
 
 constexpr std::string_view kBadMeshFileText = "Bad Mesh File: ";
-
-ModelFormat modelFormatOf(const std::filesystem::path& path);
 
 struct ModelImportOptions {
     bool computeNormals = true;
