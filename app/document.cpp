@@ -3,7 +3,7 @@
 #include "app/layer_production.h"
 #include "app/map_search.h"
 #include "session/session.h"
-#include "io/model_import.h"
+#include "app/model_import.h"
 #include "platform/image_library.h"
 #include "interaction/camera.h"
 #include "model/normals.h"

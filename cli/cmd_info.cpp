@@ -6,7 +6,7 @@
 #include "cli/batch_scene.h"
 #include "cli/commands.h"
 #include "cli/json_writer.h"
-#include "io/model_import.h"
+#include "app/model_import.h"
 
 #include <ostream>
 

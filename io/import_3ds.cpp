@@ -1,8 +1,6 @@
 #include "io/import_3ds.h"
 
-#include "session/session.h"
 #include "io/mesh3ds_toolkit.h"
-#include "model/model_box.h"
 #include "model/texture_coords.h"
 
 #include <cmath>
@@ -33,7 +31,9 @@ std::int64_t truncSaturating(float v, std::int64_t low, std::int64_t high)
 
 Import3dsResult toolkitFailure(const tds::Toolkit3ds& toolkit)
 {
-    return {false, toolkit.errors().records()};
+    Import3dsResult result;
+    result.toolkitErrors = toolkit.errors().records();
+    return result;
 }
 
 void fillMaterial(Material& out, const tds::Material3ds& in)
@@ -77,7 +77,7 @@ std::int32_t textureToFixed(float coordinate)
                                                      std::numeric_limits<std::int32_t>::max()));
 }
 
-Import3dsResult import3dsFile(Session& session, const std::filesystem::path& path)
+Import3dsResult import3dsFile(const std::filesystem::path& path, UiServices& ui)
 {
     tds::Toolkit3ds toolkit;
     toolkit.setIgnoreErrors(false);
@@ -85,13 +85,13 @@ Import3dsResult import3dsFile(Session& session, const std::filesystem::path& pat
     if (toolkit.errorPending())
         return toolkitFailure(toolkit);
     if (!bytes) {
-        session.ui().message(std::string(kUnableToOpenFileText) + path.string(), kMessageTitle, MessageIcon::None);
+        ui.message(std::string(kUnableToOpenFileText) + path.string(), kMessageTitle, MessageIcon::None);
         return {};
     }
-    return import3ds(session, *bytes);
+    return import3ds(*bytes, ui);
 }
 
-Import3dsResult import3ds(Session& session, std::span<const std::uint8_t> file)
+Import3dsResult import3ds(std::span<const std::uint8_t> file, UiServices& ui)
 {
     tds::Toolkit3ds toolkit;
     toolkit.setIgnoreErrors(false);
@@ -131,21 +131,21 @@ Import3dsResult import3ds(Session& session, std::span<const std::uint8_t> file)
         return toolkitFailure(toolkit);
     }
 
-    Scene& scene = session.scene;
+    Import3dsResult result;
+    Scene& scene = result.model.scene;
     scene.objectCount = static_cast<std::int32_t>(meshes.size());
     scene.vertexCount = static_cast<std::int32_t>(vertexTotal);
     scene.faceCount = static_cast<std::int32_t>(faceTotal);
     scene.materialCount = static_cast<std::int32_t>(materials.size());
-    if (!session.allocateScene(false))
-        return {};
+    result.allocFailure = allocateSceneArrays(scene, false);
+    if (result.allocFailure != AllocFailure::None)
+        return result;
 
     for (std::size_t k = 0; k < materials.size(); ++k)
         fillMaterial(scene.materials[k + 1], materials[k]);
 
-    ModelBox box;
     std::uint32_t firstFace = 0;
     std::uint32_t firstVertex = 0;
-    UiServices& ui = session.ui();
     ui.progressBegin(kProgressTitle, scene.objectCount);
     for (std::size_t i = 0; i < meshes.size(); ++i) {
         tds::Mesh3ds& mesh = meshes[i];
@@ -172,7 +172,7 @@ Import3dsResult import3ds(Session& session, std::span<const std::uint8_t> file)
             scene.modelX[at] = model[0];
             scene.modelY[at] = model[1];
             scene.modelZ[at] = model[2];
-            box.include(model[0], model[1], model[2]);
+            result.model.box.include(model[0], model[1], model[2]);
         }
         for (std::uint32_t f = 0; f < faceCount; ++f) {
             const tds::Face3ds& face = mesh.faces[f];
@@ -217,9 +217,9 @@ Import3dsResult import3ds(Session& session, std::span<const std::uint8_t> file)
         ui.progressStep(static_cast<int>(i + 1));
     }
     ui.progressEnd();
-
-    centreModel(scene, box);
-    return {true, {}};
+    result.model.normals = NormalRule::SmoothingGroups;
+    result.ok = true;
+    return result;
 }
 
 } // namespace daub

@@ -1,7 +1,5 @@
 #include "io/import_lwo.h"
 
-#include "model/model_box.h"
-#include "model/normals.h"
 #include "model/texture_coords.h"
 #include "platform/byte_io.h"
 
@@ -737,24 +735,30 @@ void smoothLightwaveNormals(Scene& s, std::span<const float> cosThreshold, const
     }
 }
 
-LightwaveFault readLightwave(Session& session, std::span<const std::uint8_t> bytes, const LightwaveProgress& progress)
+LightwaveImport readLightwave(std::span<const std::uint8_t> bytes, UiServices& ui)
 {
-    session.freeScene();
+    LightwaveImport result;
     const auto area = formChunks(bytes);
-    if (!area)
-        return LightwaveFault::NotLwob;
+    if (!area) {
+        result.fault = LightwaveFault::NotLwob;
+        return result;
+    }
     Counts counts;
-    if (const LightwaveFault fault = countAndCheck(*area, counts); fault != LightwaveFault::None)
-        return fault;
+    if (const LightwaveFault fault = countAndCheck(*area, counts); fault != LightwaveFault::None) {
+        result.fault = fault;
+        return result;
+    }
 
-    Scene& s = session.scene;
+    Scene& s = result.model.scene;
     s.objectCount = 1;
     s.vertexCount = static_cast<std::int32_t>(counts.points);
     s.faceCount = static_cast<std::int32_t>(counts.faces);
     s.materialCount = static_cast<std::int32_t>(counts.surfaces);
-    if (!session.allocateScene(false)) {
+    result.allocFailure = allocateSceneArrays(s, false);
+    if (result.allocFailure != AllocFailure::None) {
         s.objectCount = kNoScene;
-        return LightwaveFault::OutOfMemory;
+        result.fault = LightwaveFault::OutOfMemory;
+        return result;
     }
     SceneObject& object = s.objects[0];
     object.setName("");
@@ -780,7 +784,6 @@ LightwaveFault readLightwave(Session& session, std::span<const std::uint8_t> byt
     std::int32_t nextMaterial = 1;
     std::int32_t nextVertex = 0;
     std::int32_t nextFace = 0;
-    ModelBox box;
     const auto surfaceMaterial = [&](std::int16_t surface) -> std::int16_t {
         // A negative index marks a polygon with details; its own surface is the magnitude.
         const std::int32_t index = surface < 0 ? -std::int32_t{surface} : surface;
@@ -799,7 +802,7 @@ LightwaveFault readLightwave(Session& session, std::span<const std::uint8_t> byt
         case ChunkId::Points:
             while (!body.atEnd()) {
                 const std::array<float, 3> p{body.f32be(), body.f32be(), body.f32be()};
-                box.include(p[0], p[1], p[2]);
+                result.model.box.include(p[0], p[1], p[2]);
                 s.modelX[nextVertex] = p[0];
                 s.modelY[nextVertex] = p[1];
                 s.modelZ[nextVertex] = p[2];
@@ -839,29 +842,14 @@ LightwaveFault readLightwave(Session& session, std::span<const std::uint8_t> byt
     });
 
     if (counts.shortPolygon)
-        session.ui().message(kLightwaveShortPolygonText, kLightwaveMessageTitle, MessageIcon::Warning);
+        ui.message(kLightwaveShortPolygonText, kLightwaveMessageTitle, MessageIcon::Warning);
+    // Texture coordinates are projected from the file's own positions, before the
+    // installer centres the model.
     if (s.materialCount > 0)
         generateTextureCoordinates(s, records);
-    centreModel(s, box);
-    computeFaceNormals(s);
-    smoothLightwaveNormals(s, smoothingThresholds(s, records), progress);
-    return LightwaveFault::None;
-}
-
-bool importLightwave(Session& session, std::span<const std::uint8_t> bytes, const LightwaveProgress& progress)
-{
-    const LightwaveFault fault = readLightwave(session, bytes, progress);
-    switch (fault) {
-    case LightwaveFault::None:
-        return true;
-    case LightwaveFault::NotLwob:
-    case LightwaveFault::OutOfMemory:
-        return false; // the caller reports the failed load; memory was reported already
-    default:
-        session.ui().message(std::string(kLightwaveDamagedPrefix) + std::string(lightwaveFaultText(fault)) + ".",
-                             kLightwaveMessageTitle, MessageIcon::Stop);
-        return false;
-    }
+    result.model.normals = NormalRule::SmoothingAngle;
+    result.model.cosThreshold = smoothingThresholds(s, records);
+    return result;
 }
 
 } // namespace daub

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 
 namespace daub {
 
@@ -21,33 +23,41 @@ void release(Vec& v)
     Vec().swap(v);
 }
 
+// Calls fn with the same array of each scene given, for every array the scene owns
+// (the geometry, the objects and the materials), element arrays one by one.
+template <typename Fn, typename... Scenes>
+void forEachArray(Fn&& fn, Scenes&... scenes)
+{
+    fn(scenes.objects...);
+    fn(scenes.materials...);
+    fn(scenes.workX...);
+    fn(scenes.workY...);
+    fn(scenes.workZ...);
+    for (std::size_t i = 0; i < std::tuple_size_v<decltype(Scene::cornerUV)>; ++i)
+        fn(scenes.cornerUV[i]...);
+    fn(scenes.modelX...);
+    fn(scenes.modelY...);
+    fn(scenes.modelZ...);
+    fn(scenes.faceNormalX...);
+    fn(scenes.faceNormalY...);
+    fn(scenes.faceNormalZ...);
+    for (std::size_t i = 0; i < std::tuple_size_v<decltype(Scene::corner)>; ++i)
+        fn(scenes.corner[i]...);
+    for (std::size_t i = 0; i < std::tuple_size_v<decltype(Scene::cornerNormal)>; ++i)
+        fn(scenes.cornerNormal[i]...);
+    for (std::size_t i = 0; i < std::tuple_size_v<decltype(Scene::shadeNormal)>; ++i)
+        fn(scenes.shadeNormal[i]...);
+    for (std::size_t i = 0; i < std::tuple_size_v<decltype(Scene::shadeIntensity)>; ++i)
+        fn(scenes.shadeIntensity[i]...);
+    fn(scenes.faceFlags...);
+    fn(scenes.faceSmoothing...);
+    fn(scenes.faceMaterial...);
+    fn(scenes.faceVisible...);
+}
+
 void releaseArrays(Scene& s)
 {
-    release(s.objects);
-    release(s.materials);
-    release(s.workX);
-    release(s.workY);
-    release(s.workZ);
-    for (auto& a : s.cornerUV)
-        release(a);
-    release(s.modelX);
-    release(s.modelY);
-    release(s.modelZ);
-    release(s.faceNormalX);
-    release(s.faceNormalY);
-    release(s.faceNormalZ);
-    for (auto& a : s.corner)
-        release(a);
-    for (auto& a : s.cornerNormal)
-        release(a);
-    for (auto& a : s.shadeNormal)
-        release(a);
-    for (auto& a : s.shadeIntensity)
-        release(a);
-    release(s.faceFlags);
-    release(s.faceSmoothing);
-    release(s.faceMaterial);
-    release(s.faceVisible);
+    forEachArray([](auto& v) { release(v); }, s);
 }
 
 // Runs one allocation group; any allocation failure maps to the group's code.
@@ -176,6 +186,18 @@ AllocFailure allocateSceneArrays(Scene& s, bool keepMaterials)
         initDefaultMaterial(s.materials[0]);
     }
     return AllocFailure::None;
+}
+
+void moveModelInto(Scene& target, Scene&& model)
+{
+    releaseArrays(target);
+    forEachArray([](auto& to, auto& from) { to = std::move(from); }, target, model);
+    target.objectCount = model.objectCount;
+    target.vertexCount = model.vertexCount;
+    target.faceCount = model.faceCount;
+    target.materialCount = model.materialCount;
+    target.view.modelScale = model.view.modelScale;
+    model.objectCount = kNoScene;
 }
 
 void freeScene(Scene& s)

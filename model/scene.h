@@ -222,6 +222,11 @@ enum class AllocFailure : int {
 // Negative counts are refused as a failure of the first group they affect.
 AllocFailure allocateSceneArrays(Scene& scene, bool keepMaterials);
 
+// Moves a model read into a scene of its own (counts, objects, materials, every
+// array and the model scale) into the target, whose view, settings and back buffer
+// stay as they are. The model is left empty.
+void moveModelInto(Scene& target, Scene&& model);
+
 // Releases everything the scene owns and sets the empty state; does nothing when
 // the scene is already empty. The view state and settings are left alone.
 void freeScene(Scene& scene);

@@ -16,11 +16,16 @@ bool Session::allocateScene(bool keepMaterials)
         fatalAllocationReport(static_cast<int>(failure));
         return false;
     }
+    allocateUndo();
+    return true;
+}
+
+void Session::allocateUndo()
+{
     if (prefs.useUndo && !undo.allocate(prefs.bufferSizeMegabytes)) {
         m_ui.message(kUndoBufferFailureText, kAllocationFailureTitle, MessageIcon::Stop);
         prefs.useUndo = 0;
     }
-    return true;
 }
 
 void Session::freeScene()

@@ -31,6 +31,9 @@ public:
     // undo buffer only switches Use Undo off. Returns false only when the program
     // was asked to terminate and the UiServices returned (tests).
     bool allocateScene(bool keepMaterials);
+    // With Use Undo on, allocates the undo buffer for the scene just loaded; a failure
+    // shows its message and switches Use Undo off.
+    void allocateUndo();
     // Frees the scene and, with Use Undo on, the undo buffer.
     void freeScene();
 

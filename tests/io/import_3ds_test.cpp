@@ -3,7 +3,7 @@
 
 #include "session/session.h"
 #include "io/import_3ds.h"
-#include "io/model_import.h"
+#include "app/model_import.h"
 #include "tests/support/chunk_writer.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_dir.h"
@@ -31,7 +31,10 @@ struct Loaded {
 void load(Loaded& l, const std::vector<std::uint8_t>& bytes)
 {
     l.session.prefs.useUndo = 0;
-    l.result = import3ds(l.session, bytes);
+    l.session.freeScene();
+    l.result = import3ds(bytes, l.ui);
+    if (l.result.ok)
+        installModel(l.session, std::move(l.result.model), {});
 }
 
 // Mesh "Left": a textured, smoothed quad of two faces; mesh "Right": a hidden
