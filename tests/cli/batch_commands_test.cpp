@@ -85,6 +85,14 @@ TEST_F(BatchCommands, PaintLaysAStrokeIntoANewLayerAndSavesIt)
     EXPECT_NE(info.out.find("\"Colour Base Layer\",\"New Colour Layer\""), std::string::npos);
 }
 
+TEST_F(BatchCommands, HelpGivesTheUnitsAndDefaultsOfTheRenderAngles)
+{
+    const CliRun help = run({"--help"});
+    ASSERT_EQ(help.status, 0);
+    for (const char* text : {"1/1024 turn", "absolute", "512,0,0", "512,512,0", "--rotate 0,0,0"})
+        EXPECT_NE(help.out.find(text), std::string::npos) << text << " missing from:\n" << help.out;
+}
+
 TEST_F(BatchCommands, BadArgumentsAndBadFiles)
 {
     struct Row {
