@@ -397,6 +397,16 @@ std::vector<std::uint8_t> encodeProject(const Session& session, const WindowRect
     return std::move(out.buffer());
 }
 
+fs::path projectFileOfDirectory(const fs::path& path)
+{
+    const fs::path directory = path.has_filename() ? path : path.parent_path();
+    std::error_code ec;
+    if (directory.empty() || !fs::is_directory(directory, ec))
+        return path;
+    const fs::path inside = directory / directory.filename();
+    return fs::is_regular_file(inside, ec) ? inside : path;
+}
+
 ProjectWriteResult writeProject(Session& session, const fs::path& path, const WindowRect& window,
                                 LayerImageFiles& files)
 {

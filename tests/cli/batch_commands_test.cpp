@@ -85,6 +85,26 @@ TEST_F(BatchCommands, PaintLaysAStrokeIntoANewLayerAndSavesIt)
     EXPECT_NE(info.out.find("\"Colour Base Layer\",\"New Colour Layer\""), std::string::npos);
 }
 
+TEST_F(BatchCommands, AProjectOpensByItsDirectory)
+{
+    // Saving car.dwk makes the directory car.dwk holding car.dwk; naming either opens it.
+    ASSERT_EQ(run({"convert", (kSamples / "vase.lwo").string(), (dir / "car.dwk").string(), "--texture-size", "8x8"})
+                  .status,
+              0);
+    for (const fs::path& given : {dir / "car.dwk", fs::path((dir / "car.dwk").string() + "/"), dir / "car.dwk" / "car.dwk"}) {
+        const CliRun info = run({"info", given.string()});
+        EXPECT_EQ(info.status, 0) << given << ": " << info.err;
+        EXPECT_NE(info.out.find("\"format\":\"dwk\""), std::string::npos) << given;
+    }
+    const CliRun painted = run({"paint", (dir / "car.dwk").string(), (dir / "car.dwk").string(), "--stroke", "320,240"});
+    EXPECT_EQ(painted.status, 0) << painted.err;
+    EXPECT_EQ(painted.out.substr(0, painted.out.find('\n')), (dir / "car.dwk" / "car.dwk").string());
+
+    // A directory that does not hold its namesake is not a project.
+    fs::create_directories(dir / "empty.dwk");
+    EXPECT_EQ(run({"info", (dir / "empty.dwk").string()}).status, 1);
+}
+
 TEST_F(BatchCommands, HelpGivesTheUnitsAndDefaultsOfTheRenderAngles)
 {
     const CliRun help = run({"--help"});
