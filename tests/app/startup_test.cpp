@@ -61,7 +61,7 @@ TEST_F(StartUp, FirstRunWithoutAnyFilesReportsTheDataFilesAndExitsWithACleanProf
     ASSERT_EQ(written.load(home / "daubwerk.ini"), platform::Profile::LoadResult::Loaded);
     EXPECT_EQ(written.getInt("General Preferences", "StillRenderLevel", -1), 4);
     EXPECT_EQ(written.getInt("Lighting", "BackgroundColour", -1), 144);
-    EXPECT_EQ(written.getInt("Undo", "Buffer Size", -1), 1);
+    EXPECT_EQ(written.getInt("Undo", "Buffer Size", -1), 256) << "a new profile gets room for long strokes";
     EXPECT_EQ(written.getInt("Map Paths", "MapPathCount", -1), 0);
     EXPECT_TRUE(session.brushes.brushes.empty());
     EXPECT_TRUE(session.paints.paints.empty());
