@@ -184,6 +184,7 @@ void freeScene(Scene& s)
         return;
     // Materials own their layer images and alphas; releasing the array frees them.
     s.bookmarks.clear();
+    s.projectUndo.reset();
     releaseArrays(s);
     s.objectCount = kNoScene;
 }
@@ -191,6 +192,7 @@ void freeScene(Scene& s)
 void resetScene(Scene& s)
 {
     s.objectCount = kNoScene;
+    s.projectUndo.reset();
     s.view = ViewState{};
     s.interactionMode = 0;
     s.acceleration = 1;
