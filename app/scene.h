@@ -207,6 +207,17 @@ struct Scene {
     bool empty() const { return objectCount == kNoScene; }
 };
 
+// The object whose face range holds face; null when none does.
+const SceneObject* objectOfFace(const Scene& scene, std::int32_t face);
+
+// Whether paint laid at the face lands where it is seen. False for a face of an
+// object that came without texture coordinates (flag bit 0 clear) whose three
+// corners share one coordinate: the whole face shows a single texel, so a dab there
+// would recolour it and every face like it at once. (A Lightwave object's flag only
+// tells about its last face, so faces that did get coordinates are still paintable.)
+// False for a face index out of range.
+bool faceHasMapping(const Scene& scene, std::int32_t face);
+
 // Codes of the fatal allocation report; 0 means success.
 enum class AllocFailure : int {
     None = 0,
