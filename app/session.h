@@ -38,9 +38,10 @@ public:
     UiServices& ui() { return m_ui; }
 
     // Allocates the scene's arrays from its counts and, with Use Undo on (and
-    // recordsUndo), the undo buffer. A failed scene array ends the program through the fatal report; a failed
-    // undo buffer only switches Use Undo off. Returns false only when the program
-    // was asked to terminate and the UiServices returned (tests).
+    // recordsUndo), the undo buffer. A failed scene array ends the program through
+    // the fatal report; a failed undo buffer only switches Use Undo off. Returns
+    // false only when the program was asked to terminate and the UiServices
+    // returned (tests).
     bool allocateScene(bool keepMaterials);
     // Frees the scene and the undo buffer.
     void freeScene();
