@@ -22,7 +22,7 @@ bool Session::allocateScene(bool keepMaterials)
 
 void Session::allocateUndo()
 {
-    if (prefs.useUndo && !undo.allocate(prefs.bufferSizeMegabytes)) {
+    if (recordsUndo && prefs.useUndo && !undo.allocate(prefs.bufferSizeMegabytes)) {
         m_ui.message(kUndoBufferFailureText, kAllocationFailureTitle, MessageIcon::Stop);
         prefs.useUndo = 0;
     }
@@ -33,8 +33,7 @@ void Session::freeScene()
     if (scene.empty())
         return;
     daub::freeScene(scene);
-    if (prefs.useUndo)
-        undo.free();
+    undo.free();
 }
 
 void Session::fatalAllocationReport(int code)
