@@ -129,10 +129,11 @@ void Application::exitProgram()
         m_markerHeld = false;
     }
     if (!m_session.dataFileFailed) {
-        // A profile that exists but cannot be read is left alone rather than
-        // replaced by one holding only our keys.
+        // A profile that exists but cannot be read (or read whole) is left alone
+        // rather than replaced by one holding only our keys.
         platform::Profile profile;
-        if (profile.load(m_paths.profile()) != platform::Profile::LoadResult::Unreadable) {
+        profile.load(m_paths.profile());
+        if (profile.writable()) {
             writePreferences(m_session.prefs, profile);
             writeRecentFiles(profile, m_session.recentFiles);
             saveProfile(profile);

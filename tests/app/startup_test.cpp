@@ -1,12 +1,14 @@
 #include "app/session.h"
 #include "app/startup.h"
 #include "app/tips.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace daub {
 namespace {
@@ -146,6 +148,51 @@ TEST_F(StartUp, TipChoiceAndCommandLine)
     EXPECT_FALSE(app.finishStartUp());
     app.exitProgram();
     EXPECT_EQ(app.loadProfile().getInt("Tip", "StartUp", -1), 1);
+}
+
+// FIFOs in place of every file of the home directory: a plain open() of one blocks
+// until a writer comes. The program starts and ends without waiting, reports the
+// data files as it does unreadable ones, and replaces none of them.
+TEST_F(StartUp, FifosInTheHomeNeitherBlockNorAreReplaced)
+{
+    const test::HangGuard guard;
+    for (const char* name : {"daubwerk.ini", "Brushes.Dat", "Paints.Dat", "tips.txt"})
+        ASSERT_EQ(::mkfifo((home / name).c_str(), 0600), 0) << name;
+    Application app(session, paths());
+    app.startUp({});
+    const std::string dir = home.path().string();
+    EXPECT_EQ(ui.messageTexts(),
+              (std::vector<std::string>{
+                  "There was a problem opening Brushes.Dat, please make sure it is located in: " + dir,
+                  "There was a problem opening Paints.Dat, please make sure it is located in: " + dir}));
+    EXPECT_TRUE(app.finishStartUp());
+    platform::Profile profile = app.loadProfile();
+    TipOfTheDay tips(profile, app.paths().tipsFile());
+    EXPECT_FALSE(tips.fileFound());
+    tips.close(true);
+    EXPECT_FALSE(app.saveProfile(profile));
+    app.exitProgram();
+    for (const char* name : {"daubwerk.ini", "Brushes.Dat", "Paints.Dat", "tips.txt"})
+        EXPECT_TRUE(std::filesystem::is_fifo(home / name)) << name;
+}
+
+// A profile over the size limit is read as far as the limit and never written back,
+// so the keys beyond the limit are not lost.
+TEST_F(StartUp, AProfileTooLargeToReadWholeIsNotWrittenBack)
+{
+    test::writeFile(home / "Brushes.Dat", "b");
+    test::writeFile(home / "Paints.Dat", "p");
+    std::string text = "[Lighting]\nBackgroundColour=20\n";
+    text.resize(platform::Profile::kMaxFileBytes, '\n');
+    text += "[Recent File List]\nFile1=/late.dwk\n";
+    test::writeFile(home / "daubwerk.ini", text);
+    Application app(session, paths());
+    app.startUp({});
+    EXPECT_EQ(session.prefs.backgroundColour, 20) << "the part that was read is used";
+    app.finishStartUp();
+    session.prefs.backgroundColour = 200;
+    app.exitProgram();
+    EXPECT_TRUE(test::readFile(home / "daubwerk.ini") == text) << "the profile is left as it was";
 }
 
 } // namespace
