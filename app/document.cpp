@@ -130,6 +130,8 @@ bool openDocument(Session& session, const fs::path& path, const OpenOptions& opt
     const ModelImportResult imported = importModelFile(session, path);
     if (!imported.ok) {
         std::string text = std::string(kBadMeshFileText) + path.string();
+        if (!imported.reason.empty())
+            text += "\n" + imported.reason;
         ui.message(text, "", MessageIcon::Stop);
         resetScene(session.scene);
         ui.setStatusText("Ready");
