@@ -104,6 +104,7 @@ void Application::startUp(const CommandLine& commandLine)
     const platform::Profile profile = loadProfile();
     readPreferences(m_session.prefs, profile, m_session.ui());
     m_session.recentFiles = readRecentFiles(profile);
+    m_session.recentFilesOpenedHere = 0;
     m_session.scene.beepOnWarning = m_session.prefs.beepOnWarning;
     loadDataFiles();
     m_session.scene.cursorId = -1;
@@ -135,7 +136,8 @@ void Application::exitProgram()
         profile.load(m_paths.profile());
         if (profile.writable()) {
             writePreferences(m_session.prefs, profile);
-            writeRecentFiles(profile, m_session.recentFiles);
+            writeRecentFiles(profile, mergeRecentFiles(m_session.recentFiles, m_session.recentFilesOpenedHere,
+                                                       readRecentFiles(profile)));
             saveProfile(profile);
         }
         saveBrushFile(m_session.prefs.brushFilePath, m_session.brushes);

@@ -1,3 +1,4 @@
+#include "app/recent_files.h"
 #include "app/session.h"
 #include "app/startup.h"
 #include "app/tips.h"
@@ -193,6 +194,27 @@ TEST_F(StartUp, AProfileTooLargeToReadWholeIsNotWrittenBack)
     session.prefs.backgroundColour = 200;
     app.exitProgram();
     EXPECT_TRUE(test::readFile(home / "daubwerk.ini") == text) << "the profile is left as it was";
+}
+
+// Two programs on one home: each opens files, then they exit one after the other.
+// The second to exit must not wipe out what the first wrote.
+TEST_F(StartUp, TwoProgramsSharingAHomeKeepEachOthersRecentFiles)
+{
+    test::writeFile(home / "Brushes.Dat", "b");
+    test::writeFile(home / "Paints.Dat", "p");
+    test::writeFile(home / "daubwerk.ini", "[Recent File List]\nFile1=/old.dwk\n");
+    test::ScriptedUi otherUi;
+    Session other(otherUi);
+    Application first(session, paths()), second(other, paths());
+    first.startUp({});
+    second.startUp({});
+    addRecentFile(session.recentFiles, session.recentFilesOpenedHere, "/first.dwk");
+    addRecentFile(other.recentFiles, other.recentFilesOpenedHere, "/second-a.dwk");
+    addRecentFile(other.recentFiles, other.recentFilesOpenedHere, "/second-b.dwk");
+    first.exitProgram();
+    second.exitProgram();
+    EXPECT_EQ(readRecentFiles(first.loadProfile()),
+              (std::vector<std::string>{"/second-b.dwk", "/second-a.dwk", "/first.dwk", "/old.dwk"}));
 }
 
 } // namespace
