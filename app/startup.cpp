@@ -112,9 +112,14 @@ void Application::startUp(const CommandLine& commandLine)
 
 bool Application::finishStartUp()
 {
-    if (const auto dir = platform::linkRuntimeDirectory()) {
+    std::string refusal;
+    if (const auto dir = platform::linkRuntimeDirectory(&refusal)) {
         m_atoms.emplace(*dir);
         m_markerHeld = m_atoms->add(platform::kRunningAtomName);
+    } else {
+        // Painting works without it, but the user should know why a host's
+        // plug-in will start a second painter instead of using this one.
+        m_session.ui().showWarning(std::string(kLinkDirectoryRefusedText) + refusal + ".");
     }
     // Opening the remembered file is the document's job once it exists.
     return m_commandLine.showTip && tipsShownAtStartUp(loadProfile());

@@ -217,5 +217,24 @@ TEST_F(StartUp, TwoProgramsSharingAHomeKeepEachOthersRecentFiles)
               (std::vector<std::string>{"/second-b.dwk", "/second-a.dwk", "/first.dwk", "/old.dwk"}));
 }
 
+// A runtime directory that is not private is refused; the program goes on, but
+// says once why the host plug-ins will not find it.
+TEST_F(StartUp, ARefusedLinkDirectoryIsReportedOnce)
+{
+    test::writeFile(home / "Brushes.Dat", "b");
+    test::writeFile(home / "Paints.Dat", "p");
+    test::TempDir elsewhere;
+    std::filesystem::create_directory_symlink(elsewhere.path(), runtime / "daubwerk-link");
+    Application app(session, paths());
+    app.startUp({});
+    app.finishStartUp();
+    EXPECT_FALSE(app.markerHeld());
+    EXPECT_EQ(ui.warnings, std::vector<std::string>{"Host plug-ins will not find this program: the link directory " +
+                                                    (runtime / "daubwerk-link").string() + " is a symbolic link."});
+    app.exitProgram();
+    EXPECT_EQ(ui.warnings.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path())) << "nothing written through the link";
+}
+
 } // namespace
 } // namespace daub
