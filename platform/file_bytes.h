@@ -22,8 +22,8 @@ enum class FileReadError { None, NotFound, CannotOpen, TooLarge, NoMemory, ReadF
 FileReadError readFileBytes(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes,
                             std::uintmax_t maxBytes = UINT32_MAX);
 
-// Reads at most maxBytes from the start of the file. complete is false when the
-// file holds more than that (bytes then holds the first maxBytes).
+// Reads at most maxBytes (less than SIZE_MAX) from the start of the file. complete
+// is false when the file holds more than that (bytes then holds the first maxBytes).
 FileReadError readFileStart(const std::filesystem::path& path, std::string& bytes, std::size_t maxBytes,
                             bool& complete);
 
