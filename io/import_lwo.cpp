@@ -27,6 +27,7 @@ constexpr std::uint32_t fourCC(const char (&id)[5])
 enum class ChunkId : std::uint32_t {
     Form = fourCC("FORM"),
     Lwob = fourCC("LWOB"),
+    Lwo2 = fourCC("LWO2"),
     SurfaceNames = fourCC("SRFS"),
     Points = fourCC("PNTS"),
     Polygons = fourCC("POLS"),
@@ -144,9 +145,10 @@ constexpr std::array<ProjectionName, 3> kProjectionNames{{
     {"Spherical Image Map", Projection::Spherical},
 }};
 
-constexpr std::array<std::string_view, 13> kFaultTexts{{
+constexpr std::array<std::string_view, 14> kFaultTexts{{
     "no fault",
     "not an LWOB file",
+    "an LWO2 object",
     "a chunk runs past the end of the file",
     "a surface name is not terminated",
     "it names more than 32767 surfaces",
@@ -185,14 +187,21 @@ struct ProjectionSetup {
 };
 
 // The chunk area of an LWOB form, bounded by both the form length and the bytes present.
-std::optional<std::span<const std::uint8_t>> formChunks(std::span<const std::uint8_t> bytes)
+std::optional<std::span<const std::uint8_t>> formChunks(std::span<const std::uint8_t> bytes, LightwaveFault& refusal)
 {
     ByteReader header(bytes);
     const std::uint32_t form = header.u32be();
     const std::uint32_t formLength = header.u32be();
     const std::uint32_t type = header.u32be();
-    if (header.failed() || form != static_cast<std::uint32_t>(ChunkId::Form) ||
-        type != static_cast<std::uint32_t>(ChunkId::Lwob))
+    refusal = LightwaveFault::NotLwob;
+    if (header.failed() || form != static_cast<std::uint32_t>(ChunkId::Form))
+        return std::nullopt;
+    if (type == static_cast<std::uint32_t>(ChunkId::Lwo2)) {
+        // Worth naming: the newer form is what current modellers write.
+        refusal = LightwaveFault::Lwo2Form;
+        return std::nullopt;
+    }
+    if (type != static_cast<std::uint32_t>(ChunkId::Lwob))
         return std::nullopt;
     const std::size_t end = std::min<std::uint64_t>(bytes.size(), std::uint64_t{formLength} + kFormLengthBase);
     if (end <= kFormHeaderByteSize)
@@ -825,9 +834,10 @@ void smoothLightwaveNormals(Scene& s, std::span<const float> cosThreshold, const
 LightwaveFault readLightwave(Session& session, std::span<const std::uint8_t> bytes, const LightwaveProgress& progress)
 {
     session.freeScene();
-    const auto area = formChunks(bytes);
+    LightwaveFault refusal = LightwaveFault::None;
+    const auto area = formChunks(bytes, refusal);
     if (!area)
-        return LightwaveFault::NotLwob;
+        return refusal;
     Counts counts;
     if (const LightwaveFault fault = countAndCheck(*area, counts); fault != LightwaveFault::None)
         return fault;
@@ -943,13 +953,17 @@ LightwaveFault readLightwave(Session& session, std::span<const std::uint8_t> byt
     return LightwaveFault::None;
 }
 
-bool importLightwave(Session& session, std::span<const std::uint8_t> bytes, const LightwaveProgress& progress)
+bool importLightwave(Session& session, std::span<const std::uint8_t> bytes, const LightwaveProgress& progress,
+                     LightwaveFault* faultOut)
 {
     const LightwaveFault fault = readLightwave(session, bytes, progress);
+    if (faultOut)
+        *faultOut = fault;
     switch (fault) {
     case LightwaveFault::None:
         return true;
     case LightwaveFault::NotLwob:
+    case LightwaveFault::Lwo2Form:
     case LightwaveFault::OutOfMemory:
         return false; // the caller reports the failed load; memory was reported already
     default:
