@@ -2,8 +2,9 @@
 
 #include "app/layer_production.h"
 #include "app/map_search.h"
-#include "session/session.h"
 #include "app/model_import.h"
+#include "app/recent_files.h"
+#include "session/session.h"
 #include "platform/image_library.h"
 #include "interaction/camera.h"
 #include "model/normals.h"
@@ -31,11 +32,7 @@ std::string lowerExtension(const fs::path& path)
 
 void addRecentFile(Session& session, const std::string& path)
 {
-    auto& recent = session.recentFiles;
-    recent.erase(std::remove(recent.begin(), recent.end(), path), recent.end());
-    recent.insert(recent.begin(), path);
-    if (recent.size() > static_cast<std::size_t>(kRecentFileCount))
-        recent.resize(kRecentFileCount);
+    daub::addRecentFile(session.recentFiles, session.recentFilesOpenedHere, path);
 }
 
 class PcxLayerFiles : public LayerImageFiles {
@@ -131,6 +128,8 @@ bool openDocument(Session& session, const fs::path& given, const OpenOptions& op
     const ModelImportResult imported = importModelFile(session, path);
     if (!imported.ok) {
         std::string text = std::string(kBadMeshFileText) + path.string();
+        if (!imported.reason.empty())
+            text += "\n" + imported.reason;
         ui.message(text, "", MessageIcon::Stop);
         resetScene(session.scene);
         ui.setStatusText("Ready");

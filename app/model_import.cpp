@@ -57,15 +57,19 @@ void installModel(Session& session, ImportedModel&& model, const std::filesystem
     session.allocateUndo();
 }
 
-bool importLightwave(Session& session, std::span<const std::uint8_t> bytes, const SmoothingProgress& progress)
+bool importLightwave(Session& session, std::span<const std::uint8_t> bytes, const SmoothingProgress& progress,
+                     LightwaveFault* fault)
 {
     session.freeScene();
     LightwaveImport read = readLightwave(bytes, session.ui());
+    if (fault)
+        *fault = read.fault;
     switch (read.fault) {
     case LightwaveFault::None:
         installModel(session, std::move(read.model), {}, progress);
         return true;
     case LightwaveFault::NotLwob:
+    case LightwaveFault::Lwo2Form:
         return false; // the caller reports the failed load
     case LightwaveFault::OutOfMemory:
         allocated(session, read.allocFailure);
@@ -97,7 +101,10 @@ ModelImportResult importModelFile(Session& session, const std::filesystem::path&
         std::vector<std::uint8_t> bytes;
         if (platform::readFileBytes(path, bytes) != platform::FileReadError::None)
             break;
-        result.ok = importLightwave(session, bytes);
+        LightwaveFault fault = LightwaveFault::None;
+        result.ok = importLightwave(session, bytes, {}, &fault);
+        if (fault == LightwaveFault::Lwo2Form)
+            result.reason = kLightwaveLwo2Text;
         break;
     }
     case ModelFormat::Project:

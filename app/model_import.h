@@ -6,10 +6,11 @@
 // their status text and progress) and allocates the undo buffer.
 //
 // On failure the scene is left empty and nothing else is shown: the caller reports
-// "Bad Mesh File: " + path (messages of the readers themselves, such as an
-// undefined material, have already gone through the session's UiServices, and a
+// "Bad Mesh File: " + path, followed on the next line by the result's reason when
+// there is one (messages of the readers themselves, such as an undefined material, have already gone through the session's UiServices, and a
 // failed allocation has shown the fatal report).
 
+#include "io/import_lwo.h"
 #include "io/imported_model.h"
 #include "io/model_formats.h"
 #include "io/toolkit_errors.h"
@@ -31,6 +32,9 @@ struct ModelImportResult {
     ModelFormat format = ModelFormat::Unknown;
     // 3D Studio files only: what the toolkit recorded.
     std::vector<tds::ToolkitError> toolkitErrors;
+    // On failure, a line that says why when the reader knows more than "bad"
+    // (shown after "Bad Mesh File: " + path); empty otherwise.
+    std::string reason;
 };
 
 constexpr std::string_view kBadMeshFileText = "Bad Mesh File: ";
@@ -48,7 +52,8 @@ void installModel(Session& session, ImportedModel&& model, const std::filesystem
 
 // The ".lwo" import of a file held in memory: read, a damaged file reported with its
 // fault, the model installed. Not an LWOB file: false without a message (the caller
-// reports the failed load).
-bool importLightwave(Session& session, std::span<const std::uint8_t> bytes, const SmoothingProgress& progress = {});
+// reports the failed load). fault, when given, receives the reader's fault.
+bool importLightwave(Session& session, std::span<const std::uint8_t> bytes, const SmoothingProgress& progress = {},
+                     LightwaveFault* fault = nullptr);
 
 } // namespace daub

@@ -208,6 +208,8 @@ int runInfo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     const ModelImportResult result = importModelFile(session, path);
     if (!result.ok) {
         err << kBadMeshFileText << path << '\n';
+        if (!result.reason.empty())
+            err << result.reason << '\n';
         for (const tds::ToolkitError code : result.toolkitErrors)
             err << tds::toolkitErrorText(code) << '\n';
         return kStatusFailed;

@@ -28,6 +28,7 @@ constexpr std::uint32_t fourCC(const char (&id)[5])
 enum class ChunkId : std::uint32_t {
     Form = fourCC("FORM"),
     Lwob = fourCC("LWOB"),
+    Lwo2 = fourCC("LWO2"),
     SurfaceNames = fourCC("SRFS"),
     Points = fourCC("PNTS"),
     Polygons = fourCC("POLS"),
@@ -139,9 +140,10 @@ constexpr std::array<ProjectionName, 3> kProjectionNames{{
     {"Spherical Image Map", Projection::Spherical},
 }};
 
-constexpr std::array<std::string_view, 13> kFaultTexts{{
+constexpr std::array<std::string_view, 14> kFaultTexts{{
     "no fault",
     "not an LWOB file",
+    "an LWO2 object",
     "a chunk runs past the end of the file",
     "a surface name is not terminated",
     "it names more than 32767 surfaces",
@@ -180,14 +182,21 @@ struct ProjectionSetup {
 };
 
 // The chunk area of an LWOB form, bounded by both the form length and the bytes present.
-std::optional<std::span<const std::uint8_t>> formChunks(std::span<const std::uint8_t> bytes)
+std::optional<std::span<const std::uint8_t>> formChunks(std::span<const std::uint8_t> bytes, LightwaveFault& refusal)
 {
     ByteReader header(bytes);
     const std::uint32_t form = header.u32be();
     const std::uint32_t formLength = header.u32be();
     const std::uint32_t type = header.u32be();
-    if (header.failed() || form != static_cast<std::uint32_t>(ChunkId::Form) ||
-        type != static_cast<std::uint32_t>(ChunkId::Lwob))
+    refusal = LightwaveFault::NotLwob;
+    if (header.failed() || form != static_cast<std::uint32_t>(ChunkId::Form))
+        return std::nullopt;
+    if (type == static_cast<std::uint32_t>(ChunkId::Lwo2)) {
+        // Worth naming: the newer form is what current modellers write.
+        refusal = LightwaveFault::Lwo2Form;
+        return std::nullopt;
+    }
+    if (type != static_cast<std::uint32_t>(ChunkId::Lwob))
         return std::nullopt;
     const std::size_t end = std::min<std::uint64_t>(bytes.size(), std::uint64_t{formLength} + kFormLengthBase);
     if (end <= kFormHeaderByteSize)
@@ -777,9 +786,10 @@ void smoothLightwaveNormals(Scene& s, std::span<const float> cosThreshold, const
 LightwaveImport readLightwave(std::span<const std::uint8_t> bytes, UiServices& ui)
 {
     LightwaveImport result;
-    const auto area = formChunks(bytes);
+    LightwaveFault refusal = LightwaveFault::None;
+    const auto area = formChunks(bytes, refusal);
     if (!area) {
-        result.fault = LightwaveFault::NotLwob;
+        result.fault = refusal;
         return result;
     }
     Counts counts;

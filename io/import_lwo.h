@@ -18,11 +18,12 @@
 
 namespace daub {
 
-// Why an import failed. NotLwob is the quiet refusal (not an LWOB form at all, an
-// LWO2 file included); every other value means a damaged LWOB file.
+// Why an import failed. NotLwob and Lwo2Form are the quiet refusals (not an LWOB
+// form at all); every other value means a damaged LWOB file.
 enum class LightwaveFault : std::uint8_t {
     None,
     NotLwob,
+    Lwo2Form,              // the newer LWO2 form of the container, not read yet
     TruncatedChunk,        // a chunk's length runs past the end of the form
     UnterminatedName,      // a surface name without its NUL inside its chunk
     TooManySurfaces,       // face materials are 16-bit: at most 32767 surfaces
@@ -45,6 +46,9 @@ constexpr std::string_view kLightwaveMessageTitle = "Daubwerk";
 // Shown when polygons with fewer than three points were dropped; the import succeeds.
 constexpr std::string_view kLightwaveShortPolygonText =
     "This model has faces with two or less vertices.  These faces will be ignored";
+
+// Said after "Bad Mesh File: " + path when the file is an LWO2 object.
+constexpr std::string_view kLightwaveLwo2Text = "(LWO2 objects are not supported yet; save as LWOB)";
 
 // Called while the corner normals are computed, with a percentage 0..100 that only
 // grows; called once per change, not per face. May be empty.

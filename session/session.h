@@ -64,6 +64,9 @@ public:
     std::string documentPath;
     // Most recent first, at most four.
     std::vector<std::string> recentFiles;
+    // How many entries at the front of recentFiles were opened by this program;
+    // the exit merges the profile's current list in behind them.
+    std::size_t recentFilesOpenedHere = 0;
     // Directory of the last map saved by "Save all render maps", where the next one starts.
     std::string renderMapDirectory;
 

@@ -1,8 +1,10 @@
 #include "app/document.h"
+#include "app/recent_files.h"
 #include "session/session.h"
 #include "app/startup.h"
 #include "app/tips.h"
 #include "cli/cli.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_dir.h"
 
@@ -10,6 +12,7 @@
 
 #include <cstdlib>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace daub {
 namespace {
@@ -149,6 +152,91 @@ TEST_F(StartUp, TipChoiceAndCommandLine)
     EXPECT_FALSE(app.finishStartUp());
     app.exitProgram();
     EXPECT_EQ(app.loadProfile().getInt("Tip", "StartUp", -1), 1);
+}
+
+// FIFOs in place of every file of the home directory: a plain open() of one blocks
+// until a writer comes. The program starts and ends without waiting, reports the
+// data files as it does unreadable ones, and replaces none of them.
+TEST_F(StartUp, FifosInTheHomeNeitherBlockNorAreReplaced)
+{
+    const test::HangGuard guard;
+    for (const char* name : {"daubwerk.ini", "Brushes.Dat", "Paints.Dat", "tips.txt"})
+        ASSERT_EQ(::mkfifo((home / name).c_str(), 0600), 0) << name;
+    Application app(session, paths());
+    app.startUp({});
+    const std::string dir = home.path().string();
+    EXPECT_EQ(ui.messageTexts(),
+              (std::vector<std::string>{
+                  "There was a problem opening Brushes.Dat, please make sure it is located in: " + dir,
+                  "There was a problem opening Paints.Dat, please make sure it is located in: " + dir}));
+    EXPECT_TRUE(app.finishStartUp());
+    platform::Profile profile = app.loadProfile();
+    TipOfTheDay tips(profile, app.paths().tipsFile());
+    EXPECT_FALSE(tips.fileFound());
+    tips.close(true);
+    EXPECT_FALSE(app.saveProfile(profile));
+    app.exitProgram();
+    for (const char* name : {"daubwerk.ini", "Brushes.Dat", "Paints.Dat", "tips.txt"})
+        EXPECT_TRUE(std::filesystem::is_fifo(home / name)) << name;
+}
+
+// A profile over the size limit is read as far as the limit and never written back,
+// so the keys beyond the limit are not lost.
+TEST_F(StartUp, AProfileTooLargeToReadWholeIsNotWrittenBack)
+{
+    test::writeFile(home / "Brushes.Dat", "b");
+    test::writeFile(home / "Paints.Dat", "p");
+    std::string text = "[Lighting]\nBackgroundColour=20\n";
+    text.resize(platform::Profile::kMaxFileBytes, '\n');
+    text += "[Recent File List]\nFile1=/late.dwk\n";
+    test::writeFile(home / "daubwerk.ini", text);
+    Application app(session, paths());
+    app.startUp({});
+    EXPECT_EQ(session.prefs.backgroundColour, 20) << "the part that was read is used";
+    app.finishStartUp();
+    session.prefs.backgroundColour = 200;
+    app.exitProgram();
+    EXPECT_TRUE(test::readFile(home / "daubwerk.ini") == text) << "the profile is left as it was";
+}
+
+// Two programs on one home: each opens files, then they exit one after the other.
+// The second to exit must not wipe out what the first wrote.
+TEST_F(StartUp, TwoProgramsSharingAHomeKeepEachOthersRecentFiles)
+{
+    test::writeFile(home / "Brushes.Dat", "b");
+    test::writeFile(home / "Paints.Dat", "p");
+    test::writeFile(home / "daubwerk.ini", "[Recent File List]\nFile1=/old.dwk\n");
+    test::ScriptedUi otherUi;
+    Session other(otherUi);
+    Application first(session, paths()), second(other, paths());
+    first.startUp({});
+    second.startUp({});
+    addRecentFile(session.recentFiles, session.recentFilesOpenedHere, "/first.dwk");
+    addRecentFile(other.recentFiles, other.recentFilesOpenedHere, "/second-a.dwk");
+    addRecentFile(other.recentFiles, other.recentFilesOpenedHere, "/second-b.dwk");
+    first.exitProgram();
+    second.exitProgram();
+    EXPECT_EQ(readRecentFiles(first.loadProfile()),
+              (std::vector<std::string>{"/second-b.dwk", "/second-a.dwk", "/first.dwk", "/old.dwk"}));
+}
+
+// A runtime directory that is not private is refused; the program goes on, but
+// says once why the host plug-ins will not find it.
+TEST_F(StartUp, ARefusedLinkDirectoryIsReportedOnce)
+{
+    test::writeFile(home / "Brushes.Dat", "b");
+    test::writeFile(home / "Paints.Dat", "p");
+    test::TempDir elsewhere;
+    std::filesystem::create_directory_symlink(elsewhere.path(), runtime / "daubwerk-link");
+    Application app(session, paths());
+    app.startUp({});
+    app.finishStartUp();
+    EXPECT_FALSE(app.markerHeld());
+    EXPECT_EQ(ui.warnings, std::vector<std::string>{"Host plug-ins will not find this program: the link directory " +
+                                                    (runtime / "daubwerk-link").string() + " is a symbolic link."});
+    app.exitProgram();
+    EXPECT_EQ(ui.warnings.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path())) << "nothing written through the link";
 }
 
 // The undo settings of a project's header: Use Undo (byte 135) and Buffer Size.

@@ -3,6 +3,7 @@
 
 #include "cli/cli.h"
 #include "platform/image_library.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace daub {
 namespace {
@@ -196,6 +198,27 @@ TEST_F(BatchCommands, BadArgumentsAndBadFiles)
     };
     for (const Row& row : rows)
         EXPECT_EQ(run(row.args).status, row.status) << row.args[0] << " " << row.args.back();
+}
+
+// A FIFO for the profile, and one for the model: a plain open() of either blocks for
+// ever. The profile counts as unreadable (defaults), the model as a bad mesh file.
+TEST_F(BatchCommands, FifosAreRefusedWithoutBlocking)
+{
+    const test::HangGuard guard;
+    ASSERT_EQ(::mkfifo((home / "daubwerk.ini").c_str(), 0600), 0);
+    const fs::path model = dir / "model.3ds";
+    ASSERT_EQ(::mkfifo(model.c_str(), 0600), 0);
+
+    const CliRun bad = run({"info", model.string()});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("Bad Mesh File: " + model.string() + "\n"), std::string::npos) << bad.err;
+    const CliRun convert = run({"convert", model.string(), (dir / "m.dwk").string()});
+    EXPECT_EQ(convert.status, 1);
+
+    const CliRun render = run({"render", (kSamples / "teapot.3ds").string(), "--out", (dir / "pot.png").string(),
+                               "--size", "40x30", "--level", "1"});
+    EXPECT_EQ(render.status, 0) << render.err;
+    EXPECT_TRUE(fs::is_fifo(home / "daubwerk.ini"));
 }
 
 } // namespace

@@ -498,8 +498,11 @@ TEST_F(Lightwave, OtherFormsAreRefusedQuietly)
     const Bytes notIff{'R', 'I', 'F', 'F', 0, 0, 0, 4, 'L', 'W', 'O', 'B'};
     const Bytes shortHeader{'F', 'O', 'R', 'M', 0, 0, 0, 4, 'L', 'W'};
     for (const Bytes* file : {&lwo2, &notIff, &shortHeader}) {
-        EXPECT_EQ(read(*file), LightwaveFault::NotLwob);
-        EXPECT_FALSE(importLightwave(session, *file));
+        const LightwaveFault expected = file == &lwo2 ? LightwaveFault::Lwo2Form : LightwaveFault::NotLwob;
+        EXPECT_EQ(read(*file), expected);
+        LightwaveFault fault = LightwaveFault::None;
+        EXPECT_FALSE(importLightwave(session, *file, {}, &fault));
+        EXPECT_EQ(fault, expected);
         EXPECT_TRUE(scene().empty());
     }
     EXPECT_TRUE(ui.messages.empty());
