@@ -153,6 +153,11 @@ void QtUiServices::progressStep(int value)
 void QtUiServices::progressEnd()
 {
     if (m_progress) {
+        // A dialog that has not been shown yet still has its delayed show pending:
+        // reset() stops it. Without that, and with the deletion deferred while a
+        // following dialog runs its own loop, the finished progress window would
+        // pop up over that dialog and take its input.
+        m_progress->reset();
         m_progress->hide();
         m_progress->deleteLater();
     }
