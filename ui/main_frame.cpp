@@ -52,6 +52,8 @@ CMainFrame::CMainFrame(Session& session, Application* application, QWidget* pare
     m_sixAxis = new SixAxisInput(session, *m_view, this);
     connect(m_sixAxis, &SixAxisInput::windowRequested, this, &CMainFrame::handleSixAxisRequest);
     connect(m_view, &CDaubwerkView::pointerEventHandled, this, &CMainFrame::refreshUndoCommands);
+    // A Ctrl + click samples the foreground colour in the view.
+    connect(m_view, &CDaubwerkView::pointerEventHandled, m_paintControls, &PaintControlsDock::refreshColours);
     for (std::size_t i = 0; i < m_actions.size(); ++i)
         setCommandEnabled(static_cast<CommandId>(i), false);
     for (const CommandId id : builtCommands())
