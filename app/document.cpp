@@ -109,6 +109,8 @@ bool openDocument(Session& session, const fs::path& path, const OpenOptions& opt
     const std::string ext = lowerExtension(path);
     session.freeScene();
     resetScene(session.scene);
+    // Whatever happens now, the work that was open is gone (or was never there).
+    session.documentChanged = false;
     ui.setStatusText("Reading file " + path.string() + std::string(kPleaseWait));
 
     if (ext == "dwk") {
@@ -173,6 +175,7 @@ bool saveDocumentTo(Session& session, const fs::path& path, const WindowRect& wi
         return false;
     }
     session.documentPath = w.projectPath.string();
+    session.documentChanged = false;
     addRecentFile(session, session.documentPath);
     return true;
 }

@@ -65,6 +65,10 @@ public:
     // are then skipped so the data files are not overwritten with defaults.
     bool dataFileFailed = false;
     std::string documentPath;
+    // The painted work changed since the document was opened or last saved (any
+    // dab, layer command, image command, undo or redo). Shown in the title; asked
+    // about before the document is discarded (app/unsaved_changes.h).
+    bool documentChanged = false;
     // Most recent first, at most four.
     std::vector<std::string> recentFiles;
     // Directory of the last map saved by "Save all render maps", where the next one starts.

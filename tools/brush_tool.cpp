@@ -131,6 +131,7 @@ void BrushTool::paint(const DabBatch& batch)
         if (!result.painted)
             continue;
         ++m_dabsPainted;
+        s.documentChanged = true;
         changed = unite(changed, m_renderer.refreshView(scene, TextureRect{result.ua, result.ub, result.va, result.vb},
                                                         dab.materialIndex, level, s.currentTool, settings));
     }
@@ -165,7 +166,10 @@ bool runUndoCommand(Session& session, UndoCommand command)
     case UndoCommand::UndoSingle: changes = session.undo.undoSingle(session.scene); break;
     case UndoCommand::Redo: changes = session.undo.redo(session.scene); break;
     }
-    return !changes.empty();
+    if (changes.empty())
+        return false;
+    session.documentChanged = true;
+    return true;
 }
 
 } // namespace daub

@@ -130,6 +130,19 @@ std::optional<TexturemapSizeChoice> QtUiServices::askTexturemapSize(const Textur
     return dialog.choice();
 }
 
+SaveChangesAnswer QtUiServices::askSaveChanges(std::string_view question)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Daubwerk"), qs(question),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, m_parent);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save: return SaveChangesAnswer::Save;
+    case QMessageBox::Discard: return SaveChangesAnswer::Discard;
+    default: return SaveChangesAnswer::Cancel;
+    }
+}
+
 void QtUiServices::progressBegin(std::string_view title, int maximum)
 {
     progressEnd();

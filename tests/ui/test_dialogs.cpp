@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -184,6 +185,31 @@ private slots:
         loop.exec();
         QVERIFY(!progressShown);
         QCOMPARE(modalDuringDialog, &next);
+    }
+
+    void saveChangesQuestionOffersSaveDiscardAndCancel()
+    {
+        const std::pair<QMessageBox::StandardButton, daub::SaveChangesAnswer> rows[] = {
+            {QMessageBox::Save, daub::SaveChangesAnswer::Save},
+            {QMessageBox::Discard, daub::SaveChangesAnswer::Discard},
+            {QMessageBox::Cancel, daub::SaveChangesAnswer::Cancel},
+        };
+        for (const auto& [button, answer] : rows) {
+            daub::ui::QtUiServices services;
+            QString text;
+            QMessageBox::StandardButtons buttons;
+            QTimer::singleShot(0, [&, button = button] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box)
+                    return;
+                text = box->text();
+                buttons = box->standardButtons();
+                box->button(button)->click();
+            });
+            QCOMPARE(services.askSaveChanges("Save changes to teapot.dwk?"), answer);
+            QCOMPARE(text, QStringLiteral("Save changes to teapot.dwk?"));
+            QCOMPARE(buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        }
     }
 
     void renderingOptionsDialogShowsAndReturnsTheValues()
