@@ -71,6 +71,8 @@ public:
     bool documentChanged = false;
     // Most recent first, at most four.
     std::vector<std::string> recentFiles;
+    // Directory of the last project written by Save As, where the next Save As starts.
+    std::string saveDirectory;
     // Directory of the last map saved by "Save all render maps", where the next one starts.
     std::string renderMapDirectory;
 

@@ -4,6 +4,7 @@
 #include "tests/ui/frame_test_support.h"
 #include "ui/daubwerk_view.h"
 #include "ui/main_frame.h"
+#include "ui/qt_ui_services.h"
 #include "ui/signal_bridge.h"
 
 #include <QAction>
@@ -224,6 +225,9 @@ private slots:
         QVERIFY(!frame.openFile(lwo));
         ui.files = {lwo.toStdString()};
         frame.actions(daub::ui::CommandId::FileOpen).front()->trigger();
+        // The open dialog offers every kind the program reads first.
+        QCOMPARE(daub::ui::qtFilterFromWindows(ui.fileRequests.back().filter).split(";;").first(),
+                 QStringLiteral("All supported files (*.dwk *.3ds *.prj *.lwo)"));
         frame.findChild<QAction*>(QStringLiteral("RecentFile1"))->trigger();
         QVERIFY(!frame.close());
         frame.actions(daub::ui::CommandId::AppExit).front()->trigger();
