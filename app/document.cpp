@@ -106,9 +106,10 @@ bool loadMapImage(Session& session, const fs::path& path, CDIB& image)
     return true;
 }
 
-bool openDocument(Session& session, const fs::path& path, const OpenOptions& options)
+bool openDocument(Session& session, const fs::path& given, const OpenOptions& options)
 {
     UiServices& ui = session.ui();
+    const fs::path path = projectFileOfDirectory(given);
     const std::string ext = lowerExtension(path);
     session.freeScene();
     resetScene(session.scene);

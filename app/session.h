@@ -37,12 +37,13 @@ public:
 
     UiServices& ui() { return m_ui; }
 
-    // Allocates the scene's arrays from its counts and, with Use Undo on, the undo
-    // buffer. A failed scene array ends the program through the fatal report; a failed
-    // undo buffer only switches Use Undo off. Returns false only when the program
-    // was asked to terminate and the UiServices returned (tests).
+    // Allocates the scene's arrays from its counts and, with Use Undo on (and
+    // recordsUndo), the undo buffer. A failed scene array ends the program through
+    // the fatal report; a failed undo buffer only switches Use Undo off. Returns
+    // false only when the program was asked to terminate and the UiServices
+    // returned (tests).
     bool allocateScene(bool keepMaterials);
-    // Frees the scene and, with Use Undo on, the undo buffer.
+    // Frees the scene and the undo buffer.
     void freeScene();
 
     // Shows the fatal allocation report for a code and terminates the program.
@@ -59,6 +60,10 @@ public:
     // The current brush's head at brushScale; rebuild it whenever either changes.
     HeadMask headMask;
     UndoBuffer undo;
+    // False in batch sessions, which never undo: no undo buffer is allocated whatever
+    // the settings say. The settings themselves stay as read, so the projects a batch
+    // run writes carry the user's own.
+    bool recordsUndo = true;
     Tool currentTool = Tool::Brush;
     RenderLevel renderLevel = RenderLevel::SmoothBumped;
     // Set when a brush or paint file the user chose failed to load: the exit writes

@@ -67,8 +67,10 @@ bool importLightwave(Session& session, std::span<const std::uint8_t> bytes,
 // share its vertex, are not degenerate and lie within the material's smoothing
 // threshold (cosThreshold indexed by face material). Uses a vertex-to-face index
 // built once; exposed so tests can compare it with a plain scan. Corners of faces
-// without area keep the unset marker (1000, 0, 0); corners on a vertex shared by
-// more than 512 faces take the face normal, which bounds the work per face.
+// without area keep the unset marker (1000, 0, 0). A vertex shared by k faces costs
+// k x k comparisons; when the whole pass would cost more than 64 per face (and more
+// than 2^24), the most crowded vertices take the face normal instead, largest first,
+// until the rest fits, so the work stays linear in the file's size.
 void smoothLightwaveNormals(Scene& scene, std::span<const float> cosThreshold,
                             const LightwaveProgress& progress = {});
 

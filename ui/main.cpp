@@ -13,6 +13,11 @@
 
 int main(int argc, char** argv)
 {
+    // Every pointer position is a place a stroke passes through: Qt's merging of mouse
+    // moves (and of tablet packets) made a quick drag arrive as a few far-apart
+    // positions, which the brush painted as separate dabs.
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+    QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents, false);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Daubwerk"));
 

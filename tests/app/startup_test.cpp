@@ -1,12 +1,15 @@
+#include "app/document.h"
 #include "app/session.h"
 #include "app/startup.h"
 #include "app/tips.h"
+#include "cli/cli.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 
 namespace daub {
 namespace {
@@ -61,7 +64,7 @@ TEST_F(StartUp, FirstRunWithoutAnyFilesReportsTheDataFilesAndExitsWithACleanProf
     ASSERT_EQ(written.load(home / "daubwerk.ini"), platform::Profile::LoadResult::Loaded);
     EXPECT_EQ(written.getInt("General Preferences", "StillRenderLevel", -1), 4);
     EXPECT_EQ(written.getInt("Lighting", "BackgroundColour", -1), 144);
-    EXPECT_EQ(written.getInt("Undo", "Buffer Size", -1), 1);
+    EXPECT_EQ(written.getInt("Undo", "Buffer Size", -1), 256) << "a new profile gets room for long strokes";
     EXPECT_EQ(written.getInt("Map Paths", "MapPathCount", -1), 0);
     EXPECT_TRUE(session.brushes.brushes.empty());
     EXPECT_TRUE(session.paints.paints.empty());
@@ -146,6 +149,56 @@ TEST_F(StartUp, TipChoiceAndCommandLine)
     EXPECT_FALSE(app.finishStartUp());
     app.exitProgram();
     EXPECT_EQ(app.loadProfile().getInt("Tip", "StartUp", -1), 1);
+}
+
+// The undo settings of a project's header: Use Undo (byte 135) and Buffer Size.
+std::pair<int, std::int32_t> storedUndo(const std::filesystem::path& project)
+{
+    const std::string b = test::readFile(project);
+    if (b.size() < 140)
+        return {-1, -1};
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(b[i]); };
+    return {byte(135), static_cast<std::int32_t>(byte(136) | byte(137) << 8 | byte(138) << 16 | byte(139) << 24)};
+}
+
+// A batch run records no undo, but neither its projects nor a project saved with
+// undo off may switch undo off in the program: the user's own settings stay in
+// force and reach the profile at exit, and the file's bytes are kept as they were.
+TEST_F(StartUp, ProjectUndoSettingsNeverOverrideTheProgramsOwn)
+{
+    test::writeFile(home / "daubwerk.ini", "[Undo]\r\nUse Undo=1\r\nBuffer Size=64\r\n");
+    const std::filesystem::path teapot = std::filesystem::path(DAUB_SOURCE_DIR) / "samples" / "teapot.3ds";
+    test::TempDir dir;
+    std::ostringstream out, err;
+    ASSERT_EQ(cli::runCli({"convert", teapot.string(), (dir / "cli.dwk").string(), "--texture-size", "8x8"}, out, err), 0)
+        << err.str();
+    EXPECT_EQ(storedUndo(dir / "cli.dwk" / "cli.dwk"), std::make_pair(1, 64)) << "the CLI stores the profile's settings";
+
+    {
+        test::ScriptedUi otherUi; // a program with undo switched off saves a project
+        Session other(otherUi);
+        other.prefs.useUndo = 0;
+        other.prefs.bufferSizeMegabytes = 3;
+        other.prefs.mapPaths = {teapot.parent_path().string()};
+        ASSERT_TRUE(openDocument(other, teapot));
+        ASSERT_TRUE(saveDocumentTo(other, dir / "off.dwk"));
+    }
+    const std::filesystem::path off = dir / "off.dwk" / "off.dwk";
+    ASSERT_EQ(storedUndo(off), std::make_pair(0, 3));
+
+    Application app(session, paths());
+    app.startUp({});
+    app.finishStartUp();
+    ASSERT_TRUE(openDocument(session, off));
+    EXPECT_EQ(session.prefs.useUndo, 1);
+    EXPECT_EQ(session.prefs.bufferSizeMegabytes, 64);
+    EXPECT_EQ(session.undo.byteSize(), std::size_t{64} << 20);
+    ASSERT_TRUE(saveDocumentTo(session, off));
+    EXPECT_EQ(storedUndo(off), std::make_pair(0, 3)) << "the file's own bytes are written back";
+    app.exitProgram();
+    const platform::Profile written = app.loadProfile();
+    EXPECT_EQ(written.getInt("Undo", "Use Undo", -1), 1);
+    EXPECT_EQ(written.getInt("Undo", "Buffer Size", -1), 64);
 }
 
 } // namespace
