@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+
+#include <unistd.h>
 
 namespace daub {
 
@@ -107,6 +110,8 @@ bool openDocument(Session& session, const fs::path& given, const OpenOptions& op
     const std::string ext = lowerExtension(path);
     session.freeScene();
     resetScene(session.scene);
+    // Whatever happens now, the work that was open is gone (or was never there).
+    session.documentChanged = false;
     ui.setStatusText("Reading file " + path.string() + std::string(kPleaseWait));
 
     if (ext == "dwk") {
@@ -136,7 +141,7 @@ bool openDocument(Session& session, const fs::path& given, const OpenOptions& op
         return false;
     }
     ui.setStatusText("Reading in material bitmaps for " + path.string() + std::string(kPleaseWait));
-    MapSearchExtras extras{options.extraMapDirectories, options.askForMaps};
+    MapSearchExtras extras{options.extraMapDirectories, options.askForMaps, path.parent_path()};
     const MapLoader loader = [&session](const fs::path& p, CDIB& image) { return loadMapImage(session, p, image); };
     const int found = findAllMaps(session, loader, extras);
     const int produced = found == 0 ? produceLayers(session) : kProductionCancelled;
@@ -173,6 +178,7 @@ bool saveDocumentTo(Session& session, const fs::path& path, const WindowRect& wi
         return false;
     }
     session.documentPath = w.projectPath.string();
+    session.documentChanged = false;
     addRecentFile(session, session.documentPath);
     return true;
 }
@@ -184,18 +190,36 @@ bool saveDocument(Session& session, const WindowRect& window)
     return saveDocumentAs(session, window);
 }
 
+std::string saveAsStartPath(const Session& session, const DirectoryWritable& writable, const fs::path& home)
+{
+    if (session.documentPath.empty())
+        return {};
+    const fs::path name = fs::path(session.documentPath).filename().replace_extension(".dwk");
+    std::vector<fs::path> candidates;
+    if (!session.saveDirectory.empty())
+        candidates.emplace_back(session.saveDirectory);
+    candidates.push_back(fs::path(session.documentPath).parent_path()); // empty: the current directory
+    for (const fs::path& directory : candidates)
+        if (writable(directory.empty() ? fs::path(".") : directory))
+            return (directory / name).string();
+    return home.empty() ? name.string() : (home / name).string();
+}
+
 bool saveDocumentAs(Session& session, const WindowRect& window)
 {
     FileDialogRequest request;
     request.title = "Save As";
     request.filter = std::string(kSaveAsFilter);
     request.defaultExtension = "dwk";
-    if (!session.documentPath.empty())
-        request.initialPath = fs::path(session.documentPath).replace_extension(".dwk").string();
+    const char* home = std::getenv("HOME");
+    request.initialPath = saveAsStartPath(
+        session, [](const fs::path& directory) { return ::access(directory.c_str(), W_OK) == 0; },
+        home ? fs::path(home) : fs::path());
     const auto chosen = session.ui().chooseSaveFile(request);
-    if (!chosen)
+    if (!chosen || !saveDocumentTo(session, *chosen, window))
         return false;
-    return saveDocumentTo(session, *chosen, window);
+    session.saveDirectory = fs::path(*chosen).parent_path().string();
+    return true;
 }
 
 } // namespace daub

@@ -6,6 +6,7 @@
 #include "io/project_file.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,10 @@ namespace daub {
 class CDIB;
 class Session;
 
+// Every kind the program opens comes first, so a new user sees models and projects
+// alike without choosing a file type.
 constexpr std::string_view kOpenFilter =
+    "All supported files (*.dwk;*.3ds;*.prj;*.lwo) |*.dwk;*.3ds;*.prj;*.lwo|"
     "Daubwerk Project Files (*.dwk) |*.dwk|3D Studio files (*.3ds) |*.3ds|3D Studio Projects (*.prj) |*.prj|"
     "Lightwave Objects (*.lwo)|*.lwo|All Files (*.*) |*.*||";
 constexpr std::string_view kSaveAsFilter = "Daubwerk Project File (*.dwk) |*.dwk|All Files (*.*) |*.*||";
@@ -37,6 +41,15 @@ bool openDocument(Session& session, const std::filesystem::path& path, const Ope
 bool saveDocument(Session& session, const WindowRect& window = {});
 // Save As: asks for a path (only "dwk" is accepted) and writes the project there.
 bool saveDocumentAs(Session& session, const WindowRect& window = {});
+// Where Save As starts: the document's file name with the extension "dwk", in the
+// directory of the last Save As of this session, else in the document's own
+// directory. A directory that cannot be written to (per writable) is passed over
+// for home, so the dialog never opens silently where the save must fail. Empty
+// while there is no document.
+using DirectoryWritable = std::function<bool(const std::filesystem::path& directory)>;
+std::string saveAsStartPath(const Session& session, const DirectoryWritable& writable,
+                            const std::filesystem::path& home);
+
 // Writes the project to path (the "dwk" rule applied), with the status texts.
 bool saveDocumentTo(Session& session, const std::filesystem::path& path, const WindowRect& window = {});
 

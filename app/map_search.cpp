@@ -114,7 +114,8 @@ int findMap(Session& session, MapSlot& slot, std::unique_ptr<CDIB>& image, const
     if (ui.message(name + "could not be found in your current map paths. Would you like to locate it manually?", "",
                    MessageIcon::Question, MessageButtons::YesNo) != MessageAnswer::Yes)
         return 0;
-    const auto chosen = ui.chooseOpenFile({"", "All Files (*.*) |*.*||", name, ""});
+    const std::string start = extras.modelDirectory.empty() ? name : (extras.modelDirectory / name).string();
+    const auto chosen = ui.chooseOpenFile({"", "All Files (*.*) |*.*||", start, ""});
     if (!chosen)
         return 0;
     if (loadFrom(*chosen) != 0)

@@ -33,6 +33,8 @@ int findMap(Session& session, MapSlot& slot, std::unique_ptr<CDIB>& image, const
 struct MapSearchExtras {
     std::vector<std::filesystem::path> directories;
     bool askUser = true;
+    // Where the locate dialog starts (the model's own directory); empty: nowhere in particular.
+    std::filesystem::path modelDirectory;
 };
 int findMap(Session& session, MapSlot& slot, std::unique_ptr<CDIB>& image, const MapLoader& load,
             const MapSearchExtras& extras);

@@ -131,6 +131,23 @@ bool zoomExtents(Scene& scene)
     return true;
 }
 
+void scaleZoomToViewSize(Scene& scene, ViewFraming& framing, std::int32_t width, std::int32_t height)
+{
+    ViewState& view = scene.view;
+    if (scene.empty() || width < 1 || height < 1 || !usableZoom(view.zoom))
+        return;
+    if (framing.width < 1 || framing.height < 1 || view.zoom != framing.derivedZoom) {
+        // A size of 0 on the way (a minimised window) keeps the framing it had.
+        if (scene.viewWidth < 1 || scene.viewHeight < 1)
+            return;
+        framing = {scene.viewWidth, scene.viewHeight, view.zoom, view.zoom};
+    }
+    const double scale = std::min(static_cast<double>(width) / framing.width,
+                                  static_cast<double>(height) / framing.height);
+    view.zoom = boundedZoom(static_cast<double>(framing.zoom) * scale, view.zoom);
+    framing.derivedZoom = view.zoom;
+}
+
 void lightToFront(ViewState& view)
 {
     view.light[0] = view.rotation[0];
@@ -220,6 +237,11 @@ void Camera::zoomExtentsCommand()
         return;
     zoomExtents(m_session.scene);
     m_display.renderView();
+}
+
+void Camera::viewResizing(std::int32_t width, std::int32_t height)
+{
+    scaleZoomToViewSize(m_session.scene, m_framing, width, height);
 }
 
 void Camera::lightToFrontCommand()

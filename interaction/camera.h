@@ -70,6 +70,26 @@ bool zoomToRegion(Scene& scene, std::int32_t ax, std::int32_t ay, std::int32_t b
 // changes nothing when no usable vertex exists or no scene is loaded.
 bool zoomExtents(Scene& scene);
 
+// The view size a zoom was chosen for (by Zoom Extents, a zoom drag, a bookmark, a
+// loaded project, ...), that zoom, and the zoom last derived from them for another
+// size. Kept by the view, not stored in files.
+struct ViewFraming {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    float zoom = 0.0f;
+    float derivedZoom = 0.0f;
+};
+
+// Scales the zoom for a view that is about to change from scene.viewWidth x
+// viewHeight to width x height (call before the new size is stored). The picture
+// keeps its centre (the projection adds half the view) and scales by the smaller of
+// the two size ratios against the size the zoom was chosen for, so what was in view
+// then stays in view, whatever docks open, and closing them again gives back the
+// very same zoom. A zoom changed since the last resize is taken as newly chosen at
+// the current size. Does nothing without a scene, for a view under one pixel or an
+// unusable zoom.
+void scaleZoomToViewSize(Scene& scene, ViewFraming& framing, std::int32_t width, std::int32_t height);
+
 // Light angles := rotation X, rotation Y + 512, rotation Z.
 void lightToFront(ViewState& view);
 // Rotation 512,0,0; light 512,0,0 (so light B stays 0, unlike the "Front" view);
@@ -101,6 +121,9 @@ public:
     void toggleToolLock();       // "Lock Position Tools"; switching it off also ends the mode
     void arrowKey(ArrowKey key, bool ctrl);
     void redrawScreen();         // "Redraw Screen" (F5)
+    // The view is about to take a new size: scales the zoom with it (see
+    // scaleZoomToViewSize). Renders nothing; the resize that follows does.
+    void viewResizing(std::int32_t width, std::int32_t height);
 
     // The navigation drag (left button while the interaction mode is not 0). The
     // view calls begin at the press, continue for every mouse move while it holds
@@ -131,6 +154,7 @@ private:
     Snapshot m_snapshot;
     bool m_dragging = false;
     std::optional<BandRect> m_band; // the rubber band on screen, if any
+    ViewFraming m_framing;
 };
 
 } // namespace daub

@@ -130,6 +130,7 @@ LayerCommandResult runLayerMenuCommand(Session& session, ViewDisplay& display, i
     }
     if (result != LayerCommandResult::Done)
         return result;
+    session.documentChanged = true;
     const LayerSpan changed = changedLayers(command, countBefore, currentBefore);
     session.undo.layersChanged(materialIndex, type, changed.first, changed.last);
     // The highlighted row is the layer the user last chose; after a command it is

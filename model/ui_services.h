@@ -22,6 +22,7 @@ namespace daub {
 enum class MessageIcon { None, Information, Warning, Stop, Question };
 enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MessageAnswer { Ok, Cancel, Yes, No };
+enum class SaveChangesAnswer { Save, Discard, Cancel };
 
 struct FileDialogRequest {
     std::string title;
@@ -99,6 +100,15 @@ public:
     virtual std::optional<TexturemapSizeChoice> askTexturemapSize(const TexturemapSizeRequest& request)
     {
         return TexturemapSizeChoice{request.width, request.height, {}};
+    }
+
+    // "Save changes to <name>?" with Save, Discard and Cancel, before unsaved work
+    // would be thrown away. A front end without a user to ask (the CLI) saves
+    // explicitly and never has work to lose, so the default discards.
+    virtual SaveChangesAnswer askSaveChanges(std::string_view question)
+    {
+        (void)question;
+        return SaveChangesAnswer::Discard;
     }
 
     // Progress of a long operation; value runs from 0 to maximum.

@@ -62,11 +62,17 @@ public:
     // are then skipped so the data files are not overwritten with defaults.
     bool dataFileFailed = false;
     std::string documentPath;
+    // The painted work changed since the document was opened or last saved (any
+    // dab, layer command, image command, undo or redo). Shown in the title; asked
+    // about before the document is discarded (app/unsaved_changes.h).
+    bool documentChanged = false;
     // Most recent first, at most four.
     std::vector<std::string> recentFiles;
     // How many entries at the front of recentFiles were opened by this program;
     // the exit merges the profile's current list in behind them.
     std::size_t recentFilesOpenedHere = 0;
+    // Directory of the last project written by Save As, where the next Save As starts.
+    std::string saveDirectory;
     // Directory of the last map saved by "Save all render maps", where the next one starts.
     std::string renderMapDirectory;
 

@@ -131,6 +131,7 @@ void BrushTool::paint(const DabBatch& batch)
         if (!result.painted)
             continue;
         ++m_dabsPainted;
+        s.documentChanged = true;
         changed = unite(changed, m_renderer.refreshView(scene, TextureRect{result.ua, result.ub, result.va, result.vb},
                                                         dab.materialIndex, level, s.currentTool, settings));
     }
@@ -167,7 +168,10 @@ bool runUndoCommand(Session& session, UndoCommand command)
     }
     if (command == UndoCommand::Undo && session.undo.strokeCutShort())
         session.ui().setStatusText(kPartialUndoText);
-    return !changes.empty();
+    if (changes.empty())
+        return false;
+    session.documentChanged = true;
+    return true;
 }
 
 } // namespace daub

@@ -71,6 +71,7 @@ void CDaubwerkView::fitBackBuffer()
     const CDIB& frame = m_session.scene.backBuffer;
     if (frame.created() && frame.width() == width() && frame.height() == height())
         return;
+    m_camera.viewResizing(width(), height());
     m_renderer.resizeView(m_session.scene, width(), height(), static_cast<int>(m_session.renderLevel),
                           renderSettingsFrom(m_session.prefs));
 }
@@ -162,6 +163,7 @@ void CDaubwerkView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_band.reset();
+    m_camera.viewResizing(width(), height());
     const ScreenRect changed = m_renderer.resizeView(m_session.scene, width(), height(),
                                                      static_cast<int>(m_session.renderLevel),
                                                      renderSettingsFrom(m_session.prefs));

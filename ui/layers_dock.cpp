@@ -165,6 +165,7 @@ void LayersDock::runCommand(LayerMenuCommand command)
 {
     runLayerMenuCommand(m_session, m_display, m_material, chosenType(), command);
     fillLayers();
+    emit commandRun();
 }
 
 } // namespace daub::ui

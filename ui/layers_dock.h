@@ -43,6 +43,10 @@ public:
     // The layers list's context menu (shown on a right click).
     QMenu* contextMenu() const { return m_menu; }
 
+signals:
+    // A context-menu command ran (it may have changed the document).
+    void commandRun();
+
 private:
     Material* chosenMaterial() const;
     MapType chosenType() const;

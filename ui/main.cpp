@@ -57,10 +57,13 @@ int main(int argc, char** argv)
     const bool showTip = application.finishStartUp();
 
     // Opened from the loop, once the frame is on screen, so its messages and
-    // dialogs have a parent to sit on.
-    QTimer::singleShot(0, &frame, &daub::ui::CMainFrame::openStartUpFile);
-    if (showTip)
-        QTimer::singleShot(0, &frame, &daub::ui::CMainFrame::showTipOfTheDay);
+    // dialogs have a parent to sit on. The tip follows the whole load: a progress
+    // window of a long load processes events, and the tip must not start in there.
+    QTimer::singleShot(0, &frame, [&frame, showTip] {
+        frame.openStartUpFile();
+        if (showTip)
+            frame.showTipOfTheDay();
+    });
 
     const int status = QApplication::exec();
     application.exitProgram();

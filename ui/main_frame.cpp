@@ -4,6 +4,7 @@
 #include "app/render_maps.h"
 #include "session/session.h"
 #include "app/startup.h"
+#include "app/unsaved_changes.h"
 #include "session/undo_preferences.h"
 #include "interaction/frame_rate_test.h"
 #include "interaction/rendering_options.h"
@@ -20,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QMenu>
@@ -41,7 +43,6 @@ QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<
 CMainFrame::CMainFrame(Session& session, Application* application, QWidget* parent)
     : QMainWindow(parent), m_session(session), m_application(application)
 {
-    setWindowTitle(QStringLiteral("Daubwerk"));
     m_view = new CDaubwerkView(session, this);
     setCentralWidget(m_view);
     connect(m_view, &CDaubwerkView::fileDropped, this, [this](const QString& path) { openFile(path); });
@@ -52,6 +53,10 @@ CMainFrame::CMainFrame(Session& session, Application* application, QWidget* pare
     m_sixAxis = new SixAxisInput(session, *m_view, this);
     connect(m_sixAxis, &SixAxisInput::windowRequested, this, &CMainFrame::handleSixAxisRequest);
     connect(m_view, &CDaubwerkView::pointerEventHandled, this, &CMainFrame::refreshUndoCommands);
+    connect(m_view, &CDaubwerkView::pointerEventHandled, this, &CMainFrame::refreshTitle);
+    connect(m_layers, &LayersDock::commandRun, this, &CMainFrame::refreshTitle);
+    // A Ctrl + click samples the foreground colour in the view.
+    connect(m_view, &CDaubwerkView::pointerEventHandled, m_paintControls, &PaintControlsDock::refreshColours);
     for (std::size_t i = 0; i < m_actions.size(); ++i)
         setCommandEnabled(static_cast<CommandId>(i), false);
     for (const CommandId id : builtCommands())
@@ -61,6 +66,7 @@ CMainFrame::CMainFrame(Session& session, Application* application, QWidget* pare
     refreshRecentFiles();
     refreshViewCommands();
     refreshUndoCommands();
+    refreshTitle();
     statusBar()->showMessage(QStringLiteral("Ready"));
     resize(1024, 768);
 }
@@ -288,7 +294,22 @@ void CMainFrame::runCommand(CommandId id)
     }
     refreshViewCommands();
     refreshUndoCommands();
+    refreshTitle();
     m_view->updateCursor();
+}
+
+void CMainFrame::refreshTitle() { setWindowTitle(qs(documentTitle(m_session))); }
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    const bool mayClose = confirmDiscardChanges(m_session, windowRect());
+    // A save made on the way out lands in the recent files and the title.
+    refreshRecentFiles();
+    refreshTitle();
+    if (mayClose)
+        event->accept();
+    else
+        event->ignore();
 }
 
 void CMainFrame::buildDocks()
@@ -359,6 +380,11 @@ void CMainFrame::fileOpen()
 
 bool CMainFrame::openFile(const QString& path)
 {
+    const bool mayDiscard = confirmDiscardChanges(m_session, windowRect());
+    refreshRecentFiles();
+    refreshTitle();
+    if (!mayDiscard)
+        return false;
     OpenOptions options;
     // A model's maps usually lie beside it; looking there after the map paths lets
     // a scene open textured without a question when no map path names its folder.
@@ -376,6 +402,7 @@ bool CMainFrame::openFile(const QString& path)
     m_paintControls->refresh(); // a project brings its own brush and paint tables
     refreshViewCommands();
     refreshUndoCommands();
+    refreshTitle();
     return opened;
 }
 

@@ -62,12 +62,19 @@ public:
     void openStartUpFile();
 
 public slots:
+    // The title follows the document and whether it has unsaved changes.
+    void refreshTitle();
     void showTipOfTheDay();
     void showMapPaths();
     void showRenderingOptions();
     void showUndoPreferences();
     // What a controller button asked of its preferences window.
     void handleSixAxisRequest(daub::SixAxisWindowRequest request);
+
+protected:
+    // The close box and File > Exit: unsaved changes are offered for saving first,
+    // and Cancel keeps the program open.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QAction* newAction(CommandId id, const QString& text);

@@ -138,8 +138,26 @@ void PaintControlsDock::setBrushScale(int scale)
     m_session.headMask.build(m_session.brushes.currentBrush(), m_session.brushScale);
 }
 
+void PaintControlsDock::refreshColours()
+{
+    const int strength = static_cast<int>(m_session.paintValues.foreground >> 24);
+    if (m_strength->value() != strength) {
+        m_filling = true;
+        m_strength->setValue(strength);
+        m_filling = false;
+    }
+    showSwatches();
+}
+
 void PaintControlsDock::showSwatches()
 {
+    const std::uint32_t foreground = m_session.paintValues.foreground & ~kStrengthMask;
+    const std::uint32_t background = m_session.paintValues.background & ~kStrengthMask;
+    if (m_swatchesShown && foreground == m_shownForeground && background == m_shownBackground)
+        return;
+    m_swatchesShown = true;
+    m_shownForeground = foreground;
+    m_shownBackground = background;
     const auto paintSwatch = [](QToolButton* button, const QColor& colour) {
         QPixmap pixmap(24, 24);
         pixmap.fill(colour);

@@ -6,6 +6,8 @@
 
 #include <QDockWidget>
 
+#include <cstdint>
+
 class QListWidget;
 class QSlider;
 class QToolButton;
@@ -23,6 +25,9 @@ public:
 
     // Reloads the lists and controls from the session (after a project brought its tables).
     void refresh();
+    // Shows the session's colours and strength again (after the view sampled a
+    // colour); cheap when they did not change, so it may follow every mouse event.
+    void refreshColours();
 
     // What the swatches and the trackbar do, callable without their dialogs.
     void setForeground(const QColor& colour);
@@ -33,6 +38,8 @@ public:
     QListWidget* brushList() const { return m_brushes; }
     QListWidget* paintList() const { return m_paints; }
     QSlider* scaleSlider() const { return m_scale; }
+    QSlider* strengthSlider() const { return m_strength; }
+    QToolButton* foregroundSwatch() const { return m_foreground; }
 
 private:
     void showSwatches();
@@ -45,6 +52,10 @@ private:
     QToolButton* m_foreground;
     QToolButton* m_background;
     bool m_filling = false;
+    // The colour words the swatches show now.
+    std::uint32_t m_shownForeground = 0;
+    std::uint32_t m_shownBackground = 0;
+    bool m_swatchesShown = false;
 };
 
 // Colour words keep red in bits 0-7, green 8-15, blue 16-23 and the strength above.

@@ -173,6 +173,19 @@ std::optional<TexturemapSizeChoice> QtUiServices::askTexturemapSize(const Textur
     return dialog.choice();
 }
 
+SaveChangesAnswer QtUiServices::askSaveChanges(std::string_view question)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Daubwerk"), qs(question),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, m_parent);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save: return SaveChangesAnswer::Save;
+    case QMessageBox::Discard: return SaveChangesAnswer::Discard;
+    default: return SaveChangesAnswer::Cancel;
+    }
+}
+
 void QtUiServices::progressBegin(std::string_view title, int maximum)
 {
     progressEnd();
@@ -198,6 +211,11 @@ void QtUiServices::progressStep(int value)
 void QtUiServices::progressEnd()
 {
     if (m_progress) {
+        // A dialog that has not been shown yet still has its delayed show pending:
+        // reset() stops it. Without that, and with the deletion deferred while a
+        // following dialog runs its own loop, the finished progress window would
+        // pop up over that dialog and take its input.
+        m_progress->reset();
         m_progress->hide();
         m_progress->deleteLater();
     }

@@ -30,6 +30,7 @@ public:
                                        std::string_view initial) override;
     std::optional<BitmapTextureChoice> askBitmapTexture(const BitmapTextureRequest& request) override;
     std::optional<TexturemapSizeChoice> askTexturemapSize(const TexturemapSizeRequest& request) override;
+    SaveChangesAnswer askSaveChanges(std::string_view question) override;
     void progressBegin(std::string_view title, int maximum) override;
     void progressStep(int value) override;
     void progressEnd() override;

@@ -127,5 +127,58 @@ TEST_F(Document, SaveAsRefusesOtherExtensionsAndGifMapsAreRefused)
     EXPECT_FALSE(image.created());
 }
 
+// Save As starts where the user saved last, else beside the document, and never in
+// a directory it cannot write to (a sample installed read-only, say): there it
+// starts in the home directory instead.
+TEST_F(Document, SaveAsStartsInTheLastSaveDirectoryAndNeverInAReadOnlyOne)
+{
+    struct Row {
+        const char* what;
+        std::string documentPath, saveDirectory;
+        std::vector<std::string> writable;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"no document", "", "", {}, ""},
+        {"beside the model", "/m/teapot.3ds", "", {"/m"}, "/m/teapot.dwk"},
+        {"a read-only model directory", "/m/teapot.3ds", "", {}, "/home/u/teapot.dwk"},
+        {"the last save directory first", "/m/teapot.3ds", "/out", {"/m", "/out"}, "/out/teapot.dwk"},
+        {"a last save directory gone read-only", "/m/teapot.3ds", "/out", {"/m"}, "/m/teapot.dwk"},
+        {"a project re-saved in its directory", "/p/car.dwk/car.dwk", "", {"/p/car.dwk"}, "/p/car.dwk/car.dwk"},
+        {"a bare file name: the current directory", "vase.lwo", "", {"."}, "vase.dwk"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        session.documentPath = r.documentPath;
+        session.saveDirectory = r.saveDirectory;
+        const auto writable = [&r](const fs::path& d) {
+            return std::find(r.writable.begin(), r.writable.end(), d.string()) != r.writable.end();
+        };
+        EXPECT_EQ(saveAsStartPath(session, writable, "/home/u"), r.expected);
+    }
+
+    // Through the dialog: the second Save As starts where the first one saved.
+    session.prefs.mapPaths = {kSamples.string()};
+    ASSERT_TRUE(openDocument(session, kSamples / "teapot.3ds"));
+    fs::create_directory(dir / "out");
+    ui.files = {(dir / "out" / "pot.dwk").string(), std::nullopt};
+    ASSERT_TRUE(saveDocumentAs(session));
+    EXPECT_FALSE(saveDocumentAs(session));
+    EXPECT_EQ(ui.fileRequests.back().initialPath, (dir / "out" / "pot.dwk").string());
+}
+
+// A map that is not found is looked for by hand starting in the model's directory,
+// not wherever the program happened to be started.
+TEST_F(Document, LocateMapDialogStartsInTheModelsDirectory)
+{
+    fs::copy_file(kSamples / "teapot.3ds", dir / "teapot.3ds"); // its maps stay behind
+    ui.answers = {MessageAnswer::Yes}; // locate the first map by hand; then cancel
+    ASSERT_TRUE(openDocument(session, dir / "teapot.3ds"));
+    ASSERT_FALSE(ui.fileRequests.empty());
+    const fs::path start = ui.fileRequests.front().initialPath;
+    EXPECT_EQ(start.parent_path(), dir.path());
+    EXPECT_FALSE(start.filename().empty());
+}
+
 } // namespace
 } // namespace daub

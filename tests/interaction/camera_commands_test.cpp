@@ -4,6 +4,7 @@
 #include "session/session.h"
 #include "interaction/bookmarks.h"
 #include "interaction/camera.h"
+#include "render/projection.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,52 @@ TEST(ZoomExtents, DegenerateModelsAndViewsKeepAUsableView)
     Scene empty;
     EXPECT_FALSE(zoomExtents(empty));
     EXPECT_EQ(empty.view.zoom, -1.0f);
+}
+
+// A view that changes size (a dock opens or closes, the window is resized) keeps
+// the fitted model whole and centred, and coming back to a size gives back its zoom.
+TEST(ResizeView, ScalesAboutTheCentreFromTheFramedSize)
+{
+    Scene s = smallModel(200, 100);
+    ASSERT_TRUE(zoomExtents(s)); // 4.25: the 40 x 20 model fills 85 % of both sides
+    ViewFraming framing;
+    struct Step {
+        const char* what;
+        int width, height;
+        float zoom;
+    };
+    const Step steps[] = {
+        {"a dock takes half the width: scaled by the narrower ratio", 100, 100, 2.125f},
+        {"taller than framed: the width still decides", 100, 300, 2.125f},
+        {"a minimised window changes nothing", 0, 0, 2.125f},
+        {"the dock closes: exactly the zoom fitted", 200, 100, 4.25f},
+        {"twice the size both ways: twice the zoom", 400, 200, 8.5f},
+        {"a third taller only: unchanged, centred", 400, 300, 8.5f},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        scaleZoomToViewSize(s, framing, step.width, step.height);
+        s.viewWidth = step.width;
+        s.viewHeight = step.height;
+        EXPECT_EQ(s.view.zoom, step.zoom);
+        if (step.width < 1)
+            continue;
+        // The whole model in view, its box centred (to a pixel, by truncation).
+        const ScreenRect r = projectVertices(s);
+        EXPECT_GE(r.left, 0);
+        EXPECT_GE(r.top, 0);
+        EXPECT_LT(r.right, step.width);
+        EXPECT_LT(r.bottom, step.height);
+        EXPECT_NEAR((r.left + r.right) / 2.0, step.width / 2.0, 1.0);
+        EXPECT_NEAR((r.top + r.bottom) / 2.0, step.height / 2.0, 1.0);
+    }
+    // A zoom the user chose since is scaled from the size it was chosen at.
+    s.view.zoom = 3.0f;
+    scaleZoomToViewSize(s, framing, 200, 150);
+    EXPECT_EQ(s.view.zoom, 1.5f);
+    Scene empty;
+    scaleZoomToViewSize(empty, framing, 10, 10);
+    EXPECT_EQ(empty.view.zoom, kUnfittedZoom);
 }
 
 struct CommandFixture : ::testing::Test {

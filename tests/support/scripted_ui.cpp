@@ -79,6 +79,16 @@ std::optional<TexturemapSizeChoice> ScriptedUi::askTexturemapSize(const Texturem
     return a;
 }
 
+SaveChangesAnswer ScriptedUi::askSaveChanges(std::string_view question)
+{
+    saveChangesQuestions.emplace_back(question);
+    if (saveChangesAnswers.empty())
+        return SaveChangesAnswer::Cancel;
+    const SaveChangesAnswer answer = saveChangesAnswers.front();
+    saveChangesAnswers.pop_front();
+    return answer;
+}
+
 void ScriptedUi::progressBegin(std::string_view title, int) { progressTitles.emplace_back(title); }
 void ScriptedUi::progressStep(int value) { progressValues.push_back(value); }
 void ScriptedUi::progressEnd() {}

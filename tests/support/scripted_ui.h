@@ -31,6 +31,7 @@ public:
                                        std::string_view initial) override;
     std::optional<BitmapTextureChoice> askBitmapTexture(const BitmapTextureRequest& request) override;
     std::optional<TexturemapSizeChoice> askTexturemapSize(const TexturemapSizeRequest& request) override;
+    SaveChangesAnswer askSaveChanges(std::string_view question) override;
     void progressBegin(std::string_view title, int maximum) override;
     void progressStep(int value) override;
     void progressEnd() override;
@@ -54,6 +55,10 @@ public:
     // Set-up dialog answers; an empty queue accepts what is offered.
     std::deque<std::optional<BitmapTextureChoice>> bitmapTextureAnswers;
     std::deque<std::optional<TexturemapSizeChoice>> texturemapSizeAnswers;
+    // "Save changes to ...?" questions asked, and their answers; an empty queue
+    // answers Cancel.
+    std::vector<std::string> saveChangesQuestions;
+    std::deque<SaveChangesAnswer> saveChangesAnswers;
 
     // Texts of all messages, in order.
     std::vector<std::string> messageTexts() const;

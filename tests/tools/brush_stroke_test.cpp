@@ -3,6 +3,8 @@
 
 #include "app/document.h"
 #include "session/session.h"
+#include "app/unsaved_changes.h"
+#include "interaction/layers_page.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_dir.h"
 #include "tools/brush_tool.h"
@@ -136,6 +138,68 @@ TEST_F(BrushStroke, APaintedProjectReopensWithThePaint)
     ASSERT_TRUE(openDocument(reopened, dir / "pot.dwk" / "pot.dwk"));
     EXPECT_EQ(copyOf(*reopened.scene.materials[static_cast<std::size_t>(materialIndex)].stack(MapType::Colour).images[1]),
               painted);
+}
+
+// The unsaved-changes flag: a dab, an undo and a layer command set it, a save and
+// an open clear it; before the work is discarded the user is asked, and only a
+// completed save or Discard lets the caller go on.
+TEST_F(BrushStroke, UnsavedChangesAreTrackedAndAskedAboutBeforeDiscarding)
+{
+    EXPECT_FALSE(session.documentChanged);
+    EXPECT_EQ(documentTitle(session), "teapot.3ds - Daubwerk");
+    EXPECT_TRUE(confirmDiscardChanges(session)); // nothing to lose: no question
+    EXPECT_TRUE(ui.saveChangesQuestions.empty());
+
+    interaction.press({kWidth / 2, kHeight / 2, /*ctrl*/ true}); // sampling changes no work
+    interaction.release({kWidth / 2, kHeight / 2});
+    EXPECT_FALSE(session.documentChanged);
+    drag();
+    EXPECT_TRUE(session.documentChanged);
+    EXPECT_EQ(documentTitle(session), "teapot.3ds* - Daubwerk");
+
+    // Each row: the answer, what the save dialog returns, whether the caller may go
+    // on, and whether the work still counts as unsaved afterwards.
+    struct Row {
+        const char* fault;
+        SaveChangesAnswer answer;
+        std::optional<std::string> saveAs;
+        bool mayDiscard;
+        bool stillChanged;
+    };
+    const std::string saved = (dir / "pot.dwk").string();
+    const Row rows[] = {
+        {"Cancel must keep the document", SaveChangesAnswer::Cancel, std::nullopt, false, true},
+        {"a cancelled Save As must not count as saved", SaveChangesAnswer::Save, std::nullopt, false, true},
+        {"Discard lets the caller go on, nothing saved", SaveChangesAnswer::Discard, std::nullopt, true, true},
+        {"Save of an imported model runs Save As", SaveChangesAnswer::Save, saved, true, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.fault);
+        ui.saveChangesQuestions.clear();
+        ui.saveChangesAnswers = {r.answer};
+        ui.files = {r.saveAs};
+        EXPECT_EQ(confirmDiscardChanges(session), r.mayDiscard);
+        EXPECT_EQ(ui.saveChangesQuestions, std::vector<std::string>{"Save changes to teapot.3ds?"});
+        EXPECT_EQ(session.documentChanged, r.stillChanged);
+    }
+    EXPECT_TRUE(fs::exists(dir / "pot.dwk" / "pot.dwk"));
+    EXPECT_EQ(documentTitle(session), "pot.dwk - Daubwerk");
+
+    ASSERT_TRUE(runUndoCommand(session, UndoCommand::Undo));
+    EXPECT_TRUE(session.documentChanged);
+    ui.saveChangesAnswers = {SaveChangesAnswer::Save}; // a project saves in place, no dialog
+    const std::size_t dialogs = ui.fileRequests.size();
+    EXPECT_TRUE(confirmDiscardChanges(session));
+    EXPECT_EQ(ui.fileRequests.size(), dialogs);
+    EXPECT_FALSE(session.documentChanged);
+
+    ui.texts = {std::string("Glaze")};
+    const int material = session.scene.faceMaterial[pickSurface(session.scene, kWidth / 2, kHeight / 2).face];
+    ASSERT_EQ(runLayerMenuCommand(session, view, material, MapType::Colour, LayerMenuCommand::NewLayer),
+              LayerCommandResult::Done);
+    EXPECT_TRUE(session.documentChanged);
+    ASSERT_TRUE(openDocument(session, kSamples / "teapot.3ds"));
+    EXPECT_FALSE(session.documentChanged);
 }
 
 } // namespace

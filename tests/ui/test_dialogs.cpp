@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -163,6 +164,70 @@ private slots:
         services.progressEnd();
         QTRY_VERIFY(!parent.findChild<QProgressDialog*>());
         services.progressStep(1); // after the end: ignored, no crash
+    }
+
+    // A load quicker than the show delay never shows its progress window; the next
+    // dialog (the tip of the day, the Bitmap Texture dialog) then runs its own loop
+    // for longer than that delay. The finished progress window must not come up
+    // over it and take its input.
+    void finishedProgressStaysClosedDuringTheNextDialog()
+    {
+        QWidget parent;
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        daub::ui::QtUiServices services(&parent);
+        QDialog next(&parent);
+        next.setWindowTitle(QStringLiteral("Tip of the Day"));
+        QWidget* modalDuringDialog = nullptr;
+        bool progressShown = false;
+        // As in the program: the load and then the dialog run from the event loop,
+        // so the finished windows' deferred deletion waits for the dialog to end.
+        QEventLoop loop;
+        QTimer::singleShot(0, &parent, [&] {
+            for (const char* title : {"Reading 3D Studio meshes", "Creating Normal Arrays"}) {
+                services.progressBegin(title, 100);
+                for (int value = 0; value <= 100; value += 10)
+                    services.progressStep(value);
+                services.progressEnd();
+            }
+            QTimer::singleShot(0, &next, [&] {
+                QTest::qWait(1000); // twice the progress window's show delay
+                modalDuringDialog = QApplication::activeModalWidget();
+                for (QProgressDialog* progress : parent.findChildren<QProgressDialog*>())
+                    progressShown = progressShown || progress->isVisible();
+                next.accept();
+            });
+            next.exec();
+            loop.quit();
+        });
+        loop.exec();
+        QVERIFY(!progressShown);
+        QCOMPARE(modalDuringDialog, &next);
+    }
+
+    void saveChangesQuestionOffersSaveDiscardAndCancel()
+    {
+        const std::pair<QMessageBox::StandardButton, daub::SaveChangesAnswer> rows[] = {
+            {QMessageBox::Save, daub::SaveChangesAnswer::Save},
+            {QMessageBox::Discard, daub::SaveChangesAnswer::Discard},
+            {QMessageBox::Cancel, daub::SaveChangesAnswer::Cancel},
+        };
+        for (const auto& [button, answer] : rows) {
+            daub::ui::QtUiServices services;
+            QString text;
+            QMessageBox::StandardButtons buttons;
+            QTimer::singleShot(0, [&, button = button] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box)
+                    return;
+                text = box->text();
+                buttons = box->standardButtons();
+                box->button(button)->click();
+            });
+            QCOMPARE(services.askSaveChanges("Save changes to teapot.dwk?"), answer);
+            QCOMPARE(text, QStringLiteral("Save changes to teapot.dwk?"));
+            QCOMPARE(buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        }
     }
 
     void renderingOptionsDialogShowsAndReturnsTheValues()

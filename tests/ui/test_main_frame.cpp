@@ -4,6 +4,7 @@
 #include "tests/ui/frame_test_support.h"
 #include "ui/daubwerk_view.h"
 #include "ui/main_frame.h"
+#include "ui/qt_ui_services.h"
 #include "ui/signal_bridge.h"
 
 #include <QAction>
@@ -199,6 +200,50 @@ private slots:
         QCOMPARE(session.prefs.beepOnWarning, 0);
         QCOMPARE(session.scene.beepOnWarning, 0);
         QVERIFY(!beep->isChecked());
+    }
+
+    // Unsaved work: the title shows it, and Exit, the close box, Open and a recent
+    // file ask before they throw it away; Cancel keeps everything as it was.
+    void unsavedWorkIsShownAndAskedAboutBeforeItIsDiscarded()
+    {
+        daub::test::ScriptedUi ui;
+        daub::Session session(ui);
+        daub::ui::CMainFrame frame(session);
+        QCOMPARE(frame.windowTitle(), QStringLiteral("Daubwerk"));
+        QVERIFY(daub::test::showWithTeapot(frame));
+        QCOMPARE(frame.windowTitle(), QStringLiteral("teapot.3ds - Daubwerk"));
+
+        auto* view = frame.view();
+        const QPoint centre(view->width() / 2, view->height() / 2);
+        daub::test::sendMouse(view, QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
+        daub::test::sendMouse(view, QEvent::MouseMove, centre + QPoint(8, 0), Qt::NoButton, Qt::LeftButton);
+        daub::test::sendMouse(view, QEvent::MouseButtonRelease, centre + QPoint(8, 0), Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(frame.windowTitle(), QStringLiteral("teapot.3ds* - Daubwerk"));
+
+        // Cancel (the scripted default) on every discarding path: nothing happens.
+        const QString lwo = QString::fromStdString((daub::test::kSamples / "vase.lwo").string());
+        QVERIFY(!frame.openFile(lwo));
+        ui.files = {lwo.toStdString()};
+        frame.actions(daub::ui::CommandId::FileOpen).front()->trigger();
+        // The open dialog offers every kind the program reads first.
+        QCOMPARE(daub::ui::qtFilterFromWindows(ui.fileRequests.back().filter).split(";;").first(),
+                 QStringLiteral("All supported files (*.dwk *.3ds *.prj *.lwo)"));
+        frame.findChild<QAction*>(QStringLiteral("RecentFile1"))->trigger();
+        QVERIFY(!frame.close());
+        frame.actions(daub::ui::CommandId::AppExit).front()->trigger();
+        QVERIFY(frame.isVisible());
+        QCOMPARE(ui.saveChangesQuestions,
+                 std::vector<std::string>(5, "Save changes to teapot.3ds?"));
+        QCOMPARE(frame.windowTitle(), QStringLiteral("teapot.3ds* - Daubwerk"));
+        QVERIFY(session.documentPath.ends_with("teapot.3ds"));
+
+        // Save runs Save As for an imported model; then the close goes ahead.
+        daub::test::TempDir out;
+        ui.saveChangesAnswers = {daub::SaveChangesAnswer::Save};
+        ui.files = {(out / "teapot.dwk").string()};
+        QVERIFY(frame.close());
+        QVERIFY(std::filesystem::exists(out / "teapot.dwk" / "teapot.dwk"));
+        QCOMPARE(frame.windowTitle(), QStringLiteral("teapot.dwk - Daubwerk"));
     }
 
     void terminationSignalReachesTheEventLoop()

@@ -4,11 +4,14 @@
 #include "session/session.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_dir.h"
+#include "tests/ui/frame_test_support.h"
+#include "ui/daubwerk_view.h"
 #include "ui/main_frame.h"
 #include "ui/paint_controls_dock.h"
 
 #include <QListWidget>
 #include <QSlider>
+#include <QToolButton>
 #include <QtTest>
 
 class PaintControlsTest : public QObject {
@@ -49,6 +52,35 @@ private slots:
         QCOMPARE(session.paintValues.foreground, 0xFF1E140Au);
         dock->setBackground(QColor(255, 0, 0));
         QCOMPARE(session.paintValues.background & 0x00FFFFFFu, 0x000000FFu);
+    }
+
+    // Ctrl + click in the view samples the colour under the cursor: the swatch must
+    // show it (it kept showing white), and the strength is left as it was.
+    void sampledColourShowsInTheSwatch()
+    {
+        daub::test::ScriptedUi ui;
+        daub::Session session(ui);
+        daub::ui::CMainFrame frame(session);
+        QVERIFY(daub::test::showWithTeapot(frame));
+        auto* dock = frame.paintControlsDock();
+        session.paintValues.foreground = 0xC8FFFFFFu; // white at strength 200
+        dock->refresh();
+        const auto swatchColour = [dock] {
+            return dock->foregroundSwatch()->icon().pixmap(24, 24).toImage().pixelColor(12, 12);
+        };
+        QCOMPARE(swatchColour(), QColor(Qt::white));
+
+        auto* view = frame.view();
+        const QPointF centre(view->width() / 2, view->height() / 2);
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, centre, view->mapToGlobal(centre), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::ControlModifier);
+            QCoreApplication::sendEvent(view, &event);
+        }
+        const QColor sampled = daub::ui::colourOfWord(session.paintValues.foreground);
+        QVERIFY(sampled != QColor(Qt::white)); // the teapot's brick, not the old colour
+        QCOMPARE(swatchColour(), sampled);
+        QCOMPARE(dock->strengthSlider()->value(), 200);
     }
 };
 

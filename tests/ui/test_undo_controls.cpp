@@ -124,7 +124,8 @@ private slots:
         QVERIFY(enabled(frame, CommandId::EditUndo));
         QVERIFY(enabled(frame, CommandId::EditRedo));
 
-        // A new scene starts with an empty buffer.
+        // A new scene starts with an empty buffer (the painted one is discarded).
+        ui.saveChangesAnswers = {daub::SaveChangesAnswer::Discard};
         QVERIFY(showWithTeapot(frame));
         QVERIFY(!enabled(frame, CommandId::EditUndo));
         QVERIFY(!enabled(frame, CommandId::EditRedo));

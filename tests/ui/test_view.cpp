@@ -10,6 +10,7 @@
 #include "tests/ui/frame_test_support.h"
 #include "ui/control_docks.h"
 #include "ui/daubwerk_view.h"
+#include "ui/layers_dock.h"
 #include "interaction/objects_page.h"
 #include "ui/main_frame.h"
 #include "ui/qt_ui_services.h"
@@ -136,6 +137,45 @@ private slots:
         // The back buffer follows the widget.
         frame.resize(frame.width() - 100, frame.height() - 50);
         QTRY_COMPARE(view->frameImage().size(), view->size());
+    }
+
+    // Opening the Layers window narrows the view: the teapot must shrink with it,
+    // whole and centred (its handle and spout were cut off), and closing the window
+    // gives back the picture as it was.
+    void narrowedViewKeepsTheModelWholeAndCentred()
+    {
+        daub::test::ScriptedUi ui;
+        daub::Session session(ui);
+        daub::ui::CMainFrame frame(session);
+        QVERIFY(showWithTeapot(frame));
+        auto* view = frame.view();
+        const QColor backdrop(session.prefs.backgroundColour, session.prefs.backgroundColour,
+                              session.prefs.backgroundColour);
+        // The box of all pixels that are not the backdrop.
+        const auto modelBox = [&] {
+            const QImage image = view->frameImage();
+            QRect box;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixelColor(x, y) != backdrop)
+                        box |= QRect(x, y, 1, 1);
+            return box;
+        };
+        const QImage before = view->frameImage().copy();
+        const int widthBefore = view->width();
+        frame.layersDock()->show();
+        frame.layersDock()->setMinimumWidth(widthBefore / 3); // so the view surely narrows past the margin
+        QTRY_VERIFY(view->width() < widthBefore * 3 / 4);
+        QTRY_COMPARE(view->frameImage().size(), view->size());
+        const QRect box = modelBox();
+        QVERIFY(!box.isEmpty());
+        QVERIFY2(box.left() > 0 && box.right() < view->width() - 1, "the model is cut off at the sides");
+        QVERIFY(box.top() > 0 && box.bottom() < view->height() - 1);
+        QVERIFY(qAbs(box.center().x() - view->width() / 2) <= 2);
+
+        frame.layersDock()->hide();
+        QTRY_COMPARE(view->width(), widthBefore);
+        QTRY_COMPARE(view->frameImage(), before);
     }
 
     void rotateDragRendersOneMoveLevelFramePerEvent()
