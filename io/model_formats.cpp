@@ -40,4 +40,23 @@ std::string modelExtensionList()
     return text;
 }
 
+std::string openFileFilter()
+{
+    std::string patterns;
+    for (const ModelFormatInfo& row : kModelFormats) {
+        if (!patterns.empty())
+            patterns += ';';
+        patterns += "*.";
+        patterns += row.extension;
+    }
+    std::string filter = "All supported files (" + patterns + ") |" + patterns + '|';
+    for (const ModelFormatInfo& row : kModelFormats) {
+        filter += row.description;
+        filter += "|*.";
+        filter += row.extension;
+        filter += '|';
+    }
+    return filter + "All Files (*.*) |*.*||";
+}
+
 } // namespace daub

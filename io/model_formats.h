@@ -37,4 +37,8 @@ std::string_view modelFormatExtension(ModelFormat format);
 // ".dwk, .3ds, .prj, .lwo": the extensions in table order, for help texts.
 std::string modelExtensionList();
 
+// The Open dialog's filter ("text|pattern|" pairs, ending "||"): all supported files
+// first, then each format in table order, then all files.
+std::string openFileFilter();
+
 } // namespace daub

@@ -2,6 +2,7 @@
 
 #include "app/document.h"
 #include "app/render_maps.h"
+#include "io/model_formats.h"
 #include "session/session.h"
 #include "app/startup.h"
 #include "app/unsaved_changes.h"
@@ -370,7 +371,7 @@ void CMainFrame::fileOpen()
 {
     FileDialogRequest request;
     request.title = "Open";
-    request.filter = std::string(kOpenFilter);
+    request.filter = openFileFilter();
     if (!m_session.documentPath.empty())
         request.initialPath = QFileInfo(QString::fromStdString(m_session.documentPath)).absolutePath().toStdString();
     const auto chosen = m_session.ui().chooseOpenFile(request);

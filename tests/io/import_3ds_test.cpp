@@ -341,6 +341,16 @@ TEST(Import3dsCorpus, KnownValuesOfOneRealFile)
     EXPECT_TRUE(ui.statusTexts.back().ends_with("3DS_PASKA2.3DS  -  Please wait..."));
 }
 
+// The Open dialog's filter is made from the formats table; the per-format part must
+// stay the program's own text, spacing included.
+TEST(ModelFormats, OpenFilterListsAllSupportedFilesThenEachFormat)
+{
+    EXPECT_EQ(openFileFilter(),
+              "All supported files (*.dwk;*.3ds;*.prj;*.lwo) |*.dwk;*.3ds;*.prj;*.lwo|"
+              "Daubwerk Project Files (*.dwk) |*.dwk|3D Studio files (*.3ds) |*.3ds|3D Studio Projects (*.prj) |*.prj|"
+              "Lightwave Objects (*.lwo)|*.lwo|All Files (*.*) |*.*||");
+}
+
 TEST(ModelImport, DispatchesByExtensionAndLeavesTheSceneEmptyOnFailure)
 {
     EXPECT_EQ(modelFormatOf("a/b.3DS"), ModelFormat::Studio3ds);
