@@ -19,9 +19,6 @@ class Renderer;
 
 namespace daub::cli {
 
-constexpr int kStatusFailed = 1;
-constexpr int kStatusUsage = 2;
-
 // The options of every command that opens a model: where its maps are searched and
 // the size of layers made from a material's colour.
 inline constexpr OptionSpec kMapPathOption{

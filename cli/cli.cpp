@@ -1,6 +1,5 @@
 #include "cli/cli.h"
 
-#include "cli/batch_scene.h"
 #include "cli/commands.h"
 #include "io/model_formats.h"
 

@@ -8,6 +8,10 @@
 
 namespace daub::cli {
 
+// Exit statuses: the command failed (after saying why), or its arguments were wrong.
+constexpr int kStatusFailed = 1;
+constexpr int kStatusUsage = 2;
+
 extern const Command kInfoCommand;
 extern const Command kConvertCommand;
 extern const Command kExportMapsCommand;
