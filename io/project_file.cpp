@@ -478,6 +478,40 @@ ProjectWriteResult writeProject(Session& session, const fs::path& path, const Wi
     return result;
 }
 
+std::optional<std::string> checkLayerRecords(Scene& scene)
+{
+    for (std::size_t mi = 0; mi < scene.materials.size(); ++mi) {
+        Material& m = scene.materials[mi];
+        // No writer produces a count outside 0..20, whatever the material: such a
+        // record is damage the checksums could not catch.
+        for (const LayerStack& st : m.stacks)
+            if (st.layerCount < 0 || st.layerCount > kMaxLayers)
+                return kBadProject6;
+        // The Default material and untextured ones never have layer files or names.
+        const bool textured = mi > 0 && m.textured == 1;
+        for (LayerStack& st : m.stacks) {
+            st.viewers.fill(nullptr);
+            if (!textured)
+                st.layerCount = 0;
+        }
+        if (textured) {
+            const bool sizeOk = m.mapWidth > 0 && m.mapHeight > 0 &&
+                                static_cast<std::uint64_t>(m.mapWidth) * static_cast<std::uint64_t>(m.mapHeight) <=
+                                    kMaxMapPixels;
+            for (const LayerStack& st : m.stacks)
+                if (!sizeOk && st.layerCount > 0)
+                    return kBadProject6;
+        }
+        // A current layer outside its stack would be painted into by whoever trusts it.
+        for (int t = 0; t < kMapTypeCount; ++t) {
+            std::int8_t& current = m.currentLayer[static_cast<std::size_t>(t)];
+            if (current < 0 || current >= m.stacks[static_cast<std::size_t>(t)].layerCount)
+                current = 0;
+        }
+    }
+    return std::nullopt;
+}
+
 ProjectReadResult decodeProject(Session& session, std::span<const std::uint8_t> bytes, const fs::path& directory,
                                 LayerImageFiles* files)
 {
@@ -614,24 +648,8 @@ ProjectReadResult decodeProject(Session& session, std::span<const std::uint8_t> 
         return refuse(kBadProject6);
     }
 
-    // Layer stacks: counts and sizes must describe layers we can hold.
-    for (std::size_t mi = 1; mi < s.materials.size(); ++mi) {
-        Material& m = s.materials[mi];
-        for (LayerStack& st : m.stacks) {
-            st.viewers.fill(nullptr);
-            if (m.textured != 1)
-                st.layerCount = 0;
-        }
-        if (m.textured != 1)
-            continue;
-        const bool sizeOk = m.mapWidth > 0 && m.mapHeight > 0 &&
-                            static_cast<std::uint64_t>(m.mapWidth) * static_cast<std::uint64_t>(m.mapHeight) <= kMaxMapPixels;
-        for (const LayerStack& st : m.stacks) {
-            if (st.layerCount < 0 || st.layerCount > kMaxLayers || (!sizeOk && st.layerCount > 0)) {
-                return refuse(kBadProject6);
-            }
-        }
-    }
+    if (const auto refusal = checkLayerRecords(s))
+        return refuse(*refusal);
 
     for (std::size_t mi = 1; mi < s.materials.size(); ++mi) {
         Material& m = s.materials[mi];
@@ -676,12 +694,6 @@ ProjectReadResult decodeProject(Session& session, std::span<const std::uint8_t> 
                     return refuse(kBadProject6);
                 }
             }
-        }
-        for (int t = 0; t < kMapTypeCount; ++t) {
-            const int count = m.stacks[static_cast<std::size_t>(t)].layerCount;
-            std::int8_t& current = m.currentLayer[static_cast<std::size_t>(t)];
-            if (current < 0 || current >= count)
-                current = 0;
         }
     }
     if (in.failed()) {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +25,7 @@ class ByteReader;
 class ByteWriter;
 class CDIB;
 class Session;
+struct Scene;
 
 struct ProjectChecksum {
     std::uint32_t sum = 0;
@@ -84,6 +86,14 @@ struct ProjectReadResult {
     std::string message; // the refusal text shown to the user, empty on success
     WindowRect window;
 };
+
+// The one check of the layer fields of a parsed project's material records, the
+// Default material (index 0) included, made before any layer is allocated: every
+// stack count must lie in 0..20 and a textured material with layers needs a map size
+// that can be held. Settles what needs no refusal: materials that cannot have layers
+// (the Default one, untextured ones) get empty stacks, and a current layer outside
+// its stack becomes 0. Returns the refusal text, or nothing when the records can be used.
+std::optional<std::string> checkLayerRecords(Scene& scene);
 
 // Reads a project into the session, whose scene must be empty. Shows refusals through
 // the session's UiServices; on failure the scene stays empty and the brush and paint

@@ -275,6 +275,11 @@ TEST_F(ProjectFileTest, DamagedFilesAreRefusedWithTheirMessages)
              resealTrailer(b);
          },
          "Bad Project file. (7)  Cannot load"},
+        // Layer counts of a material record sit at its last five bytes (offset 1630).
+        {"Default material with 21 Colour layers",
+         [](auto& b) { b[148 + 36 + 1630] = 21; resealTrailer(b); }, "Bad Project file. (6)  Cannot load"},
+        {"textured material with a negative Bump count",
+         [](auto& b) { b[148 + 36 + 1635 + 1631] = 0xFF; resealTrailer(b); }, "Bad Project file. (6)  Cannot load"},
         {"shorter than a header", [](auto& b) { b.resize(150); resealTrailer(b); }, "Bad Project file. (1)  Cannot load"},
         {"truncated after the header", [](auto& b) { b.resize(400); resealTrailer(b); }, "Bad Project file. (6)  Cannot load"},
         {"empty file", [](auto& b) { b.clear(); }, "Bad Project file (4).  Cannot load"},
@@ -293,6 +298,36 @@ TEST_F(ProjectFileTest, DamagedFilesAreRefusedWithTheirMessages)
         EXPECT_TRUE(reader.scene.empty()) << c.fault;
         EXPECT_EQ(reader.brushes.currentBrush().name, brushName) << c.fault;
     }
+}
+
+TEST_F(ProjectFileTest, MaterialsWithoutLayersReadAsEmptyStacksWithCurrentLayerZero)
+{
+    // In-range counts on records that can have no layers (the Default material and an
+    // untextured one) are settled to empty stacks, and current layers outside their
+    // stack to 0, so no consumer indexes a layer that was never loaded.
+    Session s(ui);
+    buildScene(s);
+    const ProjectWriteResult w = writeProject(s, dir / "p.dwk", {}, files);
+    ASSERT_TRUE(w.ok);
+    auto b = fileBytes(w.projectPath);
+    const std::size_t material0 = 148 + 36, material1 = material0 + 1635, material2 = material1 + 1635;
+    b[material0 + 1630] = 20;    // Default: Colour count
+    b[material0 + 1624] = 19;    // Default: Colour current layer
+    b[material2 + 1632] = 5;     // GLASS (untextured): Opacity count
+    b[material1 + 1625] = 7;     // BRICK WALL: Bump current layer past its two layers
+    resealTrailer(b);
+    writeBytes(w.projectPath, b);
+
+    test::ScriptedUi ui2;
+    Session reader(ui2);
+    ASSERT_TRUE(readProject(reader, w.projectPath, files).ok);
+    const auto& m = reader.scene.materials;
+    EXPECT_EQ(m[0].stack(MapType::Colour).layerCount, 0);
+    EXPECT_EQ(m[0].currentLayer[0], 0);
+    EXPECT_EQ(m[2].stack(MapType::Opacity).layerCount, 0);
+    EXPECT_EQ(m[1].stack(MapType::Colour).layerCount, 3);
+    EXPECT_EQ(m[1].currentLayer[0], 2);
+    EXPECT_EQ(m[1].currentLayer[1], 0);
 }
 
 TEST_F(ProjectFileTest, FailedSaveLeavesThePreviousProjectAsItWas)
