@@ -4,7 +4,9 @@
 #include "app/map_search.h"
 #include "app/session.h"
 #include "io/model_import.h"
+#include "platform/durable_files.h"
 #include "platform/image_library.h"
+#include "platform/pcx.h"
 #include "view3d/camera.h"
 #include "view3d/normals.h"
 
@@ -40,9 +42,12 @@ void addRecentFile(Session& session, const std::string& path)
 
 class PcxLayerFiles : public LayerImageFiles {
 public:
-    bool save(const fs::path& path, const CDIB& image) override
+    std::error_code save(const fs::path& path, const CDIB& image) override
     {
-        return m_library.saveBitmap(image, path, SaveFormat::Pcx).ok();
+        auto bytes = encodePcx(image);
+        if (!bytes.ok())
+            return std::make_error_code(std::errc::invalid_argument);
+        return platform::writeFileBytes(path, bytes.value());
     }
     bool load(const fs::path& path, CDIB& image, bool colour) override
     {
@@ -166,7 +171,14 @@ bool saveDocumentTo(Session& session, const fs::path& path, const WindowRect& wi
         return false;
     }
     ui.setStatusText("Saving file " + path.string() + std::string(kPleaseWait));
-    const ProjectWriteResult w = writeProject(session, path, window, pcxLayerImageFiles());
+    ProjectWriteResult w = writeProject(session, path, window, pcxLayerImageFiles());
+    if (w.readOnly &&
+        ui.message(w.projectPath.filename().string() + " is read-only.\nReplace it anyway?", "",
+                   MessageIcon::Question, MessageButtons::YesNo) == MessageAnswer::Yes) {
+        ProjectWriteOptions options;
+        options.replaceReadOnly = true;
+        w = writeProject(session, path, window, pcxLayerImageFiles(), options);
+    }
     ui.setStatusText("Ready");
     if (!w.ok) {
         ui.message(w.error, "", MessageIcon::Stop);

@@ -4,12 +4,15 @@
 // two checksum pairs. Layer pixels live beside it, one PCX file per layer image and
 // per layer alpha, named "M<m><letter>M<j>.pcx" / "M<m><letter>A<j>.pcx".
 //
-// Saving never destroys the previous copy: every file is written under a temporary
-// name first and only renamed over the old ones once all of them are complete.
+// Saving is all or nothing: a project in its own directory is rebuilt beside it and
+// swapped in whole, so a failure or a crash at any point leaves the complete old or the
+// complete new project (and the old one whenever the save reports failure). The
+// temporaries a killed save leaves are removed by the next save or open.
 // Reading never trusts a count that the file's length cannot hold, and builds the new
 // tables aside so a refused file leaves the brush and paint tables as they were.
 
 #include "app/map_types.h"
+#include "platform/durable_files.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +20,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace daub {
@@ -61,7 +65,8 @@ std::string layerFileName(int material, MapType type, int layer, bool alpha, std
 class LayerImageFiles {
 public:
     virtual ~LayerImageFiles() = default;
-    virtual bool save(const std::filesystem::path& path, const CDIB& image) = 0;
+    // Writes a new file (need not flush it: the caller does). Returns the system's error.
+    virtual std::error_code save(const std::filesystem::path& path, const CDIB& image) = 0;
     // Loads into image as 24-bit (colour) or 8-bit grey; false when missing or unreadable.
     virtual bool load(const std::filesystem::path& path, CDIB& image, bool colour) = 0;
 };
@@ -69,14 +74,25 @@ public:
 struct ProjectWriteResult {
     bool ok = false;
     std::filesystem::path projectPath; // the path actually written (new projects get a directory)
-    std::string error;                 // why it failed, for the user
+    std::string error;                 // why it failed, for the user ("Error saving car.dwk: <reason>")
+    bool readOnly = false;             // refused because the project file is read-only
+};
+
+struct ProjectWriteOptions {
+    // A read-only project file is refused (readOnly) unless the user agreed to replace it.
+    bool replaceReadOnly = false;
+    // Tests: sees, and may fail, every flush and rename of the save.
+    platform::FileStepHook fileStepHook;
 };
 
 // Writes the session's scene as a project. When nothing exists at path yet, a
 // directory of that exact name is created and the file goes inside it under its own
-// last path component. On failure the previous project files are untouched.
+// last path component (its parent must exist; a failed save leaves no directory).
+// When path is a directory the project file inside it is meant. Files of the user's
+// in the project's directory are kept; stale layer files are dropped; replaced files
+// keep their permissions. On failure the previous project is as it was.
 ProjectWriteResult writeProject(Session& session, const std::filesystem::path& path, const WindowRect& window,
-                                LayerImageFiles& files);
+                                LayerImageFiles& files, const ProjectWriteOptions& options = {});
 
 // Serialises everything but the layer images (used by writeProject and by tests).
 std::vector<std::uint8_t> encodeProject(const Session& session, const WindowRect& window);
@@ -95,7 +111,8 @@ struct ProjectReadResult {
 // its stack becomes 0. Returns the refusal text, or nothing when the records can be used.
 std::optional<std::string> checkLayerRecords(Scene& scene);
 
-// Reads a project into the session, whose scene must be empty. Shows refusals through
+// Reads a project into the session, whose scene must be empty. Removes the temporaries
+// of killed saves beside it first. Shows refusals through
 // the session's UiServices; on failure the scene stays empty and the brush and paint
 // tables stay as they were.
 ProjectReadResult readProject(Session& session, const std::filesystem::path& path, LayerImageFiles& files);

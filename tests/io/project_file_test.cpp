@@ -22,10 +22,10 @@ class RawLayerFiles : public LayerImageFiles {
 public:
     int savesBeforeFailure = -1; // fail the n-th save (0-based); -1 never
 
-    bool save(const fs::path& path, const CDIB& image) override
+    std::error_code save(const fs::path& path, const CDIB& image) override
     {
         if (savesBeforeFailure == 0)
-            return false;
+            return std::make_error_code(std::errc::no_space_on_device);
         if (savesBeforeFailure > 0)
             --savesBeforeFailure;
         ByteWriter w;
@@ -34,7 +34,7 @@ public:
         w.i32le(image.bitsPerPixel());
         w.bytes(image.bits(), image.byteSize());
         test::writeFile(path, std::string(w.buffer().begin(), w.buffer().end()));
-        return true;
+        return {};
     }
     bool load(const fs::path& path, CDIB& image, bool colour) override
     {
@@ -345,7 +345,7 @@ TEST_F(ProjectFileTest, FailedSaveLeavesThePreviousProjectAsItWas)
     files.savesBeforeFailure = 4; // the disk fills up halfway through the layers
     const ProjectWriteResult second = writeProject(s, first.projectPath, {}, files);
     EXPECT_FALSE(second.ok);
-    EXPECT_EQ(second.error, "Error saving p.dwk");
+    EXPECT_EQ(second.error, "Error saving p.dwk: No space left on device");
     EXPECT_EQ(fileBytes(first.projectPath), project);
     EXPECT_EQ(fileBytes(folder / "M1CM2.pcx"), layer);
     for (const auto& entry : fs::directory_iterator(folder))
@@ -409,7 +409,7 @@ TEST_F(ProjectFileTest, OldVersionsReadTifNamesAndShortMapSlots)
         else
             img.createGrey(5, 3);
         img.fill(alpha ? 99 : 42);
-        ASSERT_TRUE(files.save(folder / name, img));
+        ASSERT_FALSE(files.save(folder / name, img));
     }
     test::ScriptedUi ui2;
     Session reader(ui2);
