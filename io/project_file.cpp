@@ -492,7 +492,7 @@ ProjectWriteResult saveBySwap(const Session& session, const fs::path& dir, const
     std::set<std::string> dropped;
     forEachPossibleLayerFile(session.scene.materialCount, [&](const std::string& name) { dropped.insert(name); });
     error = replacement.carryOver([&](const std::string& name) {
-        return !written.names.count(name) && !dropped.count(name) && platform::savingPid(name) < 0;
+        return !written.names.count(name) && !dropped.count(name);
     });
     if (!error)
         error = replacement.commit();
