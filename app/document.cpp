@@ -11,7 +11,9 @@
 #include "view3d/normals.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <fstream>
 
 namespace daub {
 
@@ -48,6 +50,17 @@ public:
         if (!bytes.ok())
             return std::make_error_code(std::errc::invalid_argument);
         return platform::writeFileBytes(path, bytes.value());
+    }
+    bool mayHold(const fs::path& path, int width, int height) override
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            return false;
+        std::array<std::uint8_t, 12> header{};
+        in.read(reinterpret_cast<char*>(header.data()), header.size());
+        const auto declared = pcxDeclaredSize(std::span(header.data(), static_cast<std::size_t>(in.gcount())));
+        // Files of other formats (old projects' TIFF layers) are judged after loading.
+        return !declared || *declared == std::pair{width, height};
     }
     bool load(const fs::path& path, CDIB& image, bool colour) override
     {

@@ -1,5 +1,6 @@
 #include "io/project_file.h"
 
+#include "app/layer_memory.h"
 #include "app/session.h"
 #include "io/project_paint_block.h"
 #include "platform/byte_io.h"
@@ -760,6 +761,14 @@ ProjectReadResult decodeProject(Session& session, std::span<const std::uint8_t> 
 
     if (const auto refusal = checkLayerRecords(s))
         return refuse(*refusal);
+    // What the layers will take, before the first of them is allocated.
+    std::uint64_t layerBytes = 0;
+    for (const Material& m : s.materials)
+        for (const MapTypeInfo& info : kMapTypes)
+            layerBytes += layerStackBytes(m.mapWidth, m.mapHeight, info.type == MapType::Colour,
+                                          m.stack(info.type).layerCount);
+    if (layerBytes > session.layerMemoryLimit)
+        return refuse(layerMemoryRefusal(layerBytes, session.layerMemoryLimit));
 
     for (std::size_t mi = 1; mi < s.materials.size(); ++mi) {
         Material& m = s.materials[mi];
@@ -784,7 +793,8 @@ ProjectReadResult decodeProject(Session& session, std::span<const std::uint8_t> 
                     auto image = std::make_unique<CDIB>();
                     const bool wantColour = colour && !alpha;
                     const std::string name = layerFileName(static_cast<int>(mi), info.type, j, alpha, imageExtension);
-                    const bool loaded = files->load(directory / name, *image, wantColour) &&
+                    const bool loaded = files->mayHold(directory / name, m.mapWidth, m.mapHeight) &&
+                                        files->load(directory / name, *image, wantColour) &&
                                         image->width() == m.mapWidth && image->height() == m.mapHeight &&
                                         image->bitsPerPixel() == (wantColour ? 24 : 8);
                     if (!loaded) {

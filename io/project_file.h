@@ -69,6 +69,14 @@ public:
     virtual std::error_code save(const std::filesystem::path& path, const CDIB& image) = 0;
     // Loads into image as 24-bit (colour) or 8-bit grey; false when missing or unreadable.
     virtual bool load(const std::filesystem::path& path, CDIB& image, bool colour) = 0;
+    // Asked before load, without decoding: false when the file is missing or declares
+    // another size, so a damaged or foreign file never makes a layer of its own size.
+    virtual bool mayHold(const std::filesystem::path& path, int width, int height)
+    {
+        (void)width;
+        (void)height;
+        return std::filesystem::exists(path);
+    }
 };
 
 struct ProjectWriteResult {

@@ -1,3 +1,4 @@
+#include "app/cdib.h"
 #include "app/document.h"
 #include "app/session.h"
 #include "io/project_file.h"
@@ -114,6 +115,17 @@ TEST_F(Document, AReadOnlyProjectIsReplacedOnlyWhenTheUserSaysYes)
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
+TEST_F(Document, LayerFilesAreCheckedForTheirDeclaredSizeBeforeLoading)
+{
+    CDIB image;
+    ASSERT_TRUE(image.createGrey(5, 3));
+    LayerImageFiles& files = pcxLayerImageFiles();
+    ASSERT_FALSE(files.save(dir / "M1BM1.pcx", image));
+    EXPECT_TRUE(files.mayHold(dir / "M1BM1.pcx", 5, 3));
+    EXPECT_FALSE(files.mayHold(dir / "M1BM1.pcx", 16384, 16384)); // declares another size
+    EXPECT_FALSE(files.mayHold(dir / "M1BM2.pcx", 5, 3));         // missing
 }
 
 TEST_F(Document, OpenDispatchesByExtensionAndReportsBadFiles)

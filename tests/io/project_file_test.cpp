@@ -334,6 +334,29 @@ TEST_F(ProjectFileTest, MaterialsWithoutLayersReadAsEmptyStacksWithCurrentLayerZ
     EXPECT_EQ(m[1].currentLayer[1], 0);
 }
 
+TEST_F(ProjectFileTest, HugeDeclaredMapsAreRefusedForTheirMemoryBeforeAnyLayerIsMade)
+{
+    // A small project declaring 16384 x 16384 maps with 20 layers in every stack and no
+    // layer files beside it: 16 GB of Colour images, 5 GB of Colour alphas and 10 GB for
+    // each other stack, 59 GB in all.
+    Session s(ui);
+    buildScene(s);
+    Material& m = s.scene.materials[1];
+    m.mapWidth = m.mapHeight = 16384;
+    for (LayerStack& st : m.stacks)
+        st.layerCount = 20;
+    writeBytes(dir / "big.dwk", encodeProject(s, {}));
+
+    test::ScriptedUi ui2;
+    Session reader(ui2);
+    reader.layerMemoryLimit = std::uint64_t{8} << 30;
+    EXPECT_FALSE(readProject(reader, dir / "big.dwk", files).ok);
+    EXPECT_EQ(ui2.messageTexts(), std::vector<std::string>{
+                                      "This scene needs 59 GB of layer memory, more than the 8.0 GB this machine can "
+                                      "give.  Cannot load"});
+    EXPECT_TRUE(reader.scene.empty());
+}
+
 TEST_F(ProjectFileTest, FailedSaveLeavesThePreviousProjectAsItWas)
 {
     Session s(ui);
