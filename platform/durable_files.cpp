@@ -210,7 +210,7 @@ DirectoryReplacement::~DirectoryReplacement()
     if (!fs::exists(fs::symlink_status(m_staging, ec)))
         return;
     // A failing or stopping hook here leaves the staging directory to the next clean-up.
-    if (runHook(m_hook, FileStep::RemoveOld, m_staging))
+    if (runHook(m_hook, FileStep::RemoveStaging, m_staging))
         return;
     removeTree(m_staging);
 }

@@ -27,7 +27,7 @@ enum class FileStep {
     SyncDirectory, // a directory's entries flushed
     Exchange,      // the staging directory swapped with the old one
     Rename,        // the staging directory renamed into place (no old one), or an in-place rename
-    RemoveOld,     // the old contents removed after the swap
+    RemoveStaging, // the staging directory removed (after the swap it holds the old contents)
 };
 
 // Called before each step with the path it acts on; a non-empty result makes the step

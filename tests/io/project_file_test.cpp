@@ -574,12 +574,12 @@ TEST_F(ProjectFileTest, AFailureOrAKillAtEveryStepLeavesTheOldOrTheNewProject)
             return seen++ == n ? std::make_error_code(std::errc::io_error) : std::error_code{};
         };
         const ProjectWriteResult r = writeProject(s, folder / "p.dwk", {}, files, failing);
-        EXPECT_EQ(r.ok, steps[n] == FileStep::RemoveOld) << what;
+        EXPECT_EQ(r.ok, steps[n] == FileStep::RemoveStaging) << what;
         if (!r.ok) {
             EXPECT_EQ(r.error, "Error saving p.dwk: Input/output error") << what;
         }
         EXPECT_EQ(snapshot(folder), r.ok ? newState : oldState) << what;
-        openAndCheck(what + " (failed)", steps[n] == FileStep::RemoveOld);
+        openAndCheck(what + " (failed)", steps[n] == FileStep::RemoveStaging);
 
         // A kill at step n, in a child process so that nothing after it runs.
         restore(folder, oldState);
