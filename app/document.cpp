@@ -2,6 +2,7 @@
 
 #include "app/layer_production.h"
 #include "app/map_search.h"
+#include "app/recent_files.h"
 #include "app/session.h"
 #include "io/model_import.h"
 #include "platform/durable_files.h"
@@ -35,11 +36,7 @@ std::string lowerExtension(const fs::path& path)
 
 void addRecentFile(Session& session, const std::string& path)
 {
-    auto& recent = session.recentFiles;
-    recent.erase(std::remove(recent.begin(), recent.end(), path), recent.end());
-    recent.insert(recent.begin(), path);
-    if (recent.size() > static_cast<std::size_t>(kRecentFileCount))
-        recent.resize(kRecentFileCount);
+    daub::addRecentFile(session.recentFiles, session.recentFilesOpenedHere, path);
 }
 
 class PcxLayerFiles : public LayerImageFiles {
@@ -121,9 +118,10 @@ bool loadMapImage(Session& session, const fs::path& path, CDIB& image)
     return true;
 }
 
-bool openDocument(Session& session, const fs::path& path, const OpenOptions& options)
+bool openDocument(Session& session, const fs::path& given, const OpenOptions& options)
 {
     UiServices& ui = session.ui();
+    const fs::path path = projectFileOfDirectory(given);
     const std::string ext = lowerExtension(path);
     session.freeScene();
     resetScene(session.scene);
@@ -148,6 +146,8 @@ bool openDocument(Session& session, const fs::path& path, const OpenOptions& opt
     const ModelImportResult imported = importModelFile(session, path);
     if (!imported.ok) {
         std::string text = std::string(kBadMeshFileText) + path.string();
+        if (!imported.reason.empty())
+            text += "\n" + imported.reason;
         ui.message(text, "", MessageIcon::Stop);
         resetScene(session.scene);
         ui.setStatusText("Ready");

@@ -27,7 +27,8 @@ struct OpenOptions {
     bool askForMaps = true;
 };
 
-// Opens a project, 3D Studio mesh or project, or Lightwave object. On success the
+// Opens a project, 3D Studio mesh or project, or Lightwave object; a project's
+// directory opens the project inside it (projectFileOfDirectory). On success the
 // scene is complete with layers, the view fitted (imports) and the path at the top
 // of the recent files. On failure the messages have been shown and the scene is empty.
 bool openDocument(Session& session, const std::filesystem::path& path, const OpenOptions& options = {});

@@ -17,6 +17,10 @@ enum class RenderLevel : std::int8_t { WireFrame = 0, Flat = 1, FlatTextured = 2
 // absurd size from a damaged profile or project would exhaust memory before anything
 // could report it.
 constexpr std::int32_t kMaxUndoBufferMegabytes = 1024;
+// The undo buffer of a profile that has no Buffer Size yet. One megabyte held only a
+// handful of dabs of a wide brush on today's maps, so a stroke came out half undone;
+// a profile that already stores a size keeps it.
+constexpr std::int32_t kDefaultUndoBufferMegabytes = 256;
 
 struct Preferences {
     // "General Preferences"
@@ -36,7 +40,7 @@ struct Preferences {
     std::int32_t lockLight = 0;
     // "Undo"
     std::uint8_t useUndo = 1;
-    std::int32_t bufferSizeMegabytes = 1;
+    std::int32_t bufferSizeMegabytes = kDefaultUndoBufferMegabytes;
     // "Map Paths": stored without a trailing backslash
     std::vector<std::string> mapPaths;
 

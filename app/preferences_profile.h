@@ -56,7 +56,8 @@ inline constexpr std::array<PreferenceKey, 15> kPreferenceKeys{{
     {kLightingSection, "BackgroundColour", &Preferences::backgroundColour, 144, 0, 255},
     {kLightingSection, "LockLight", &Preferences::lockLight, 0, kI32Min, kI32Max},
     {kUndoSection, "Use Undo", &Preferences::useUndo, 1, 0, 255},
-    {kUndoSection, "Buffer Size", &Preferences::bufferSizeMegabytes, 1, 1, kMaxUndoBufferMegabytes},
+    {kUndoSection, "Buffer Size", &Preferences::bufferSizeMegabytes, kDefaultUndoBufferMegabytes, 1,
+     kMaxUndoBufferMegabytes},
 }};
 
 // The value of a row's member, widened to 32 bits.

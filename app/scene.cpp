@@ -184,13 +184,43 @@ void freeScene(Scene& s)
         return;
     // Materials own their layer images and alphas; releasing the array frees them.
     s.bookmarks.clear();
+    s.projectUndo.reset();
     releaseArrays(s);
     s.objectCount = kNoScene;
+}
+
+const SceneObject* objectOfFace(const Scene& s, std::int32_t face)
+{
+    if (face < 0)
+        return nullptr;
+    const auto f = static_cast<std::uint64_t>(face);
+    for (const SceneObject& o : s.objects)
+        if (f >= o.firstFace && f < std::uint64_t{o.firstFace} + o.faceCount)
+            return &o;
+    return nullptr;
+}
+
+bool faceHasMapping(const Scene& s, std::int32_t face)
+{
+    if (face < 0 || face >= s.faceCount)
+        return false;
+    const auto f = static_cast<std::size_t>(face);
+    for (const auto& values : s.cornerUV)
+        if (f >= values.size())
+            return false;
+    const SceneObject* object = objectOfFace(s, face);
+    if (object && (object->flags & kObjectHasTexture))
+        return true;
+    for (int k = 1; k < 3; ++k)
+        if (s.cornerUV[2 * k][f] != s.cornerUV[0][f] || s.cornerUV[2 * k + 1][f] != s.cornerUV[1][f])
+            return true;
+    return false;
 }
 
 void resetScene(Scene& s)
 {
     s.objectCount = kNoScene;
+    s.projectUndo.reset();
     s.view = ViewState{};
     s.interactionMode = 0;
     s.acceleration = 1;

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -148,6 +149,12 @@ struct ViewBookmark {
 // Object count of the empty state.
 constexpr std::int32_t kNoScene = -1;
 
+// The undo settings of a project file's header (Use Undo and Buffer Size).
+struct StoredUndoSettings {
+    std::uint8_t useUndo = 1;
+    std::int32_t bufferSizeMegabytes = 1;
+};
+
 struct Scene {
     std::int32_t objectCount = kNoScene;
     std::int32_t vertexCount = 0;
@@ -190,9 +197,26 @@ struct Scene {
     std::uint8_t hints = 1;
     std::int32_t cursorId = -1;
     std::int32_t beepOnWarning = 1;
+    // The undo settings the project this scene was read from carried. They are not
+    // applied: whether and how much the program records is the user's own setting
+    // (a project written by a batch run, which records nothing, must not switch undo
+    // off in the program). They are written back unchanged when this project is
+    // saved again. Empty for a scene that did not come from a project.
+    std::optional<StoredUndoSettings> projectUndo;
 
     bool empty() const { return objectCount == kNoScene; }
 };
+
+// The object whose face range holds face; null when none does.
+const SceneObject* objectOfFace(const Scene& scene, std::int32_t face);
+
+// Whether paint laid at the face lands where it is seen. False for a face of an
+// object that came without texture coordinates (flag bit 0 clear) whose three
+// corners share one coordinate: the whole face shows a single texel, so a dab there
+// would recolour it and every face like it at once. (A Lightwave object's flag only
+// tells about its last face, so faces that did get coordinates are still paintable.)
+// False for a face index out of range.
+bool faceHasMapping(const Scene& scene, std::int32_t face);
 
 // Codes of the fatal allocation report; 0 means success.
 enum class AllocFailure : int {

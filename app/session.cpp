@@ -16,7 +16,7 @@ bool Session::allocateScene(bool keepMaterials)
         fatalAllocationReport(static_cast<int>(failure));
         return false;
     }
-    if (prefs.useUndo && !undo.allocate(prefs.bufferSizeMegabytes)) {
+    if (recordsUndo && prefs.useUndo && !undo.allocate(prefs.bufferSizeMegabytes)) {
         m_ui.message(kUndoBufferFailureText, kAllocationFailureTitle, MessageIcon::Stop);
         prefs.useUndo = 0;
     }
@@ -28,8 +28,7 @@ void Session::freeScene()
     if (scene.empty())
         return;
     daub::freeScene(scene);
-    if (prefs.useUndo)
-        undo.free();
+    undo.free();
 }
 
 void Session::fatalAllocationReport(int code)

@@ -38,12 +38,13 @@ public:
 
     UiServices& ui() { return m_ui; }
 
-    // Allocates the scene's arrays from its counts and, with Use Undo on, the undo
-    // buffer. A failed scene array ends the program through the fatal report; a failed
-    // undo buffer only switches Use Undo off. Returns false only when the program
-    // was asked to terminate and the UiServices returned (tests).
+    // Allocates the scene's arrays from its counts and, with Use Undo on (and
+    // recordsUndo), the undo buffer. A failed scene array ends the program through
+    // the fatal report; a failed undo buffer only switches Use Undo off. Returns
+    // false only when the program was asked to terminate and the UiServices
+    // returned (tests).
     bool allocateScene(bool keepMaterials);
-    // Frees the scene and, with Use Undo on, the undo buffer.
+    // Frees the scene and the undo buffer.
     void freeScene();
 
     // Shows the fatal allocation report for a code and terminates the program.
@@ -60,6 +61,10 @@ public:
     // The current brush's head at brushScale; rebuild it whenever either changes.
     HeadMask headMask;
     UndoBuffer undo;
+    // False in batch sessions, which never undo: no undo buffer is allocated whatever
+    // the settings say. The settings themselves stay as read, so the projects a batch
+    // run writes carry the user's own.
+    bool recordsUndo = true;
     Tool currentTool = Tool::Brush;
     RenderLevel renderLevel = RenderLevel::SmoothBumped;
     // Set when a brush or paint file the user chose failed to load: the exit writes
@@ -68,6 +73,9 @@ public:
     std::string documentPath;
     // Most recent first, at most four.
     std::vector<std::string> recentFiles;
+    // How many entries at the front of recentFiles were opened by this program;
+    // the exit merges the profile's current list in behind them.
+    std::size_t recentFilesOpenedHere = 0;
     // Directory of the last map saved by "Save all render maps", where the next one starts.
     std::string renderMapDirectory;
     // Scenes whose layers would need more bytes than this are refused before any layer is allocated.

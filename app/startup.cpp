@@ -104,6 +104,7 @@ void Application::startUp(const CommandLine& commandLine)
     const platform::Profile profile = loadProfile();
     readPreferences(m_session.prefs, profile, m_session.ui());
     m_session.recentFiles = readRecentFiles(profile);
+    m_session.recentFilesOpenedHere = 0;
     m_session.scene.beepOnWarning = m_session.prefs.beepOnWarning;
     loadDataFiles();
     m_session.scene.cursorId = -1;
@@ -111,9 +112,14 @@ void Application::startUp(const CommandLine& commandLine)
 
 bool Application::finishStartUp()
 {
-    if (const auto dir = platform::linkRuntimeDirectory()) {
+    std::string refusal;
+    if (const auto dir = platform::linkRuntimeDirectory(&refusal)) {
         m_atoms.emplace(*dir);
         m_markerHeld = m_atoms->add(platform::kRunningAtomName);
+    } else {
+        // Painting works without it, but the user should know why a host's
+        // plug-in will start a second painter instead of using this one.
+        m_session.ui().showWarning(std::string(kLinkDirectoryRefusedText) + refusal + ".");
     }
     // Opening the remembered file is the document's job once it exists.
     return m_commandLine.showTip && tipsShownAtStartUp(loadProfile());
@@ -129,12 +135,14 @@ void Application::exitProgram()
         m_markerHeld = false;
     }
     if (!m_session.dataFileFailed) {
-        // A profile that exists but cannot be read is left alone rather than
-        // replaced by one holding only our keys.
+        // A profile that exists but cannot be read (or read whole) is left alone
+        // rather than replaced by one holding only our keys.
         platform::Profile profile;
-        if (profile.load(m_paths.profile()) != platform::Profile::LoadResult::Unreadable) {
+        profile.load(m_paths.profile());
+        if (profile.writable()) {
             writePreferences(m_session.prefs, profile);
-            writeRecentFiles(profile, m_session.recentFiles);
+            writeRecentFiles(profile, mergeRecentFiles(m_session.recentFiles, m_session.recentFilesOpenedHere,
+                                                       readRecentFiles(profile)));
             saveProfile(profile);
         }
         saveBrushFile(m_session.prefs.brushFilePath, m_session.brushes);

@@ -7,8 +7,9 @@
 //     profile (settings and map paths), make the default brush and paint and load
 //     the Brushes and Paints data files, set the cursor to the system arrow.
 //   (the front end creates the frame, document and 3D view)
-//   finishStartUp(): add the "DaubLink:Running" marker, remember the file named on
-//     the command line, and say whether the tip of the day is to be shown.
+//   finishStartUp(): add the "DaubLink:Running" marker (or say in the warning
+//     window why it cannot be added), remember the file named on the command line,
+//     and say whether the tip of the day is to be shown.
 // Exit (exitProgram(), once): delete the marker; write the profile and the data
 // files unless a data file the user chose failed to load; free the scene, the
 // brushes, the paints and the back buffer.
@@ -33,6 +34,10 @@ inline constexpr std::string_view kBrushFileProblemText =
     "There was a problem opening Brushes.Dat, please make sure it is located in: ";
 inline constexpr std::string_view kPaintFileProblemText =
     "There was a problem opening Paints.Dat, please make sure it is located in: ";
+
+// Shown once in the warning window, followed by why, when the link's runtime
+// directory is refused (the host plug-ins find the program only through it).
+inline constexpr std::string_view kLinkDirectoryRefusedText = "Host plug-ins will not find this program: ";
 
 struct ProgramPaths {
     std::filesystem::path home;       // the profile and the data files

@@ -1,7 +1,7 @@
 #include "app/tips.h"
 
-#include <fstream>
-#include <iterator>
+#include "platform/file_bytes.h"
+
 #include <sys/stat.h>
 
 namespace daub {
@@ -31,13 +31,10 @@ bool tipsShownAtStartUp(const platform::Profile& profile)
 
 TipOfTheDay::TipOfTheDay(platform::Profile& profile, const std::filesystem::path& tipsFile) : m_profile(profile)
 {
-    std::ifstream in(tipsFile, std::ios::binary);
-    if (!in)
+    bool complete = false;
+    if (platform::readFileStart(tipsFile, m_text, kMaxTipsFileBytes, complete) != platform::FileReadError::None)
         return;
     m_found = true;
-    std::istreambuf_iterator<char> it(in), end;
-    while (it != end && m_text.size() < kMaxTipsFileBytes)
-        m_text.push_back(*it++);
 
     const std::int32_t stored = m_profile.getInt(kTipSection, kTipFilePosKey, 0);
     m_position = stored > 0 ? static_cast<std::size_t>(stored) : 0;

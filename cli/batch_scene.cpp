@@ -92,7 +92,7 @@ BatchSession::BatchSession(std::ostream& messages) : m_ui(messages), m_session(m
     platform::Profile profile;
     profile.load(defaultProgramPaths().profile());
     readPreferences(m_session.prefs, profile, m_ui);
-    m_session.prefs.useUndo = 0;
+    m_session.recordsUndo = false;
 }
 
 bool BatchSession::load(const std::filesystem::path& path, const BatchLoadOptions& options)
@@ -102,9 +102,7 @@ bool BatchSession::load(const std::filesystem::path& path, const BatchLoadOption
     open.askForMaps = false;
     open.extraMapDirectories.push_back(path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path());
     open.extraMapDirectories.insert(open.extraMapDirectories.end(), options.mapPaths.begin(), options.mapPaths.end());
-    const bool ok = openDocument(m_session, path, open);
-    m_session.prefs.useUndo = 0;
-    return ok;
+    return openDocument(m_session, path, open);
 }
 
 bool BatchSession::setUpView(Renderer& renderer, const BatchViewOptions& options, int level,

@@ -46,7 +46,8 @@ bool takeSharedOption(const std::vector<std::string>& args, std::size_t& i, Batc
                       BatchViewOptions* view, std::ostream& err, bool& bad);
 
 // A session for batch work: the profile's settings and map paths are read (never
-// written), undo is off, and questions take their non-interactive answers.
+// written), nothing is recorded for undo (the settings keep the profile's values, so
+// saved projects carry them), and questions take their non-interactive answers.
 class BatchSession {
 public:
     explicit BatchSession(std::ostream& messages);

@@ -18,8 +18,15 @@ void printHelp(std::ostream& out)
     out << "Usage: daubwerk-cli COMMAND [ARGS...]\n"
            "       daubwerk-cli --help | --version\n\n"
            "Commands:\n";
-    for (const Command& c : commands())
+    for (const Command& c : commands()) {
         out << "  " << c.usage << "\n      " << c.summary << '\n';
+        std::string_view details = c.details;
+        while (!details.empty()) {
+            const auto end = details.find('\n');
+            out << "      " << details.substr(0, end) << '\n';
+            details = end == std::string_view::npos ? std::string_view() : details.substr(end + 1);
+        }
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/json_writer.h"
 #include "io/model_import.h"
+#include "io/project_file.h"
 
 #include <ostream>
 
@@ -205,8 +206,8 @@ int runInfo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         return kStatusUsage;
     }
 
-    if (modelFormatOf(path) == ModelFormat::Project) {
-        // A project brings its layers: load it as the program opens it.
+    if (modelFormatOf(projectFileOfDirectory(path)) == ModelFormat::Project) {
+        // A project (or its directory) brings its layers: load it as the program opens it.
         BatchSession batch(err);
         if (!batch.load(path, {}))
             return kStatusFailed;
@@ -219,6 +220,8 @@ int runInfo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     const ModelImportResult result = importModelFile(session, path);
     if (!result.ok) {
         err << kBadMeshFileText << path << '\n';
+        if (!result.reason.empty())
+            err << result.reason << '\n';
         for (const tds::ToolkitError code : result.toolkitErrors)
             err << tds::toolkitErrorText(code) << '\n';
         return kStatusFailed;

@@ -1,6 +1,7 @@
 // daubwerk-cli paint IN OUT.dwk --stroke "x,y x,y ...": opens IN as convert does (or a
 // project as it is), sets the view as render does, presses the brush at the first
-// point, drags through the others, releases at the last and saves the project.
+// point, drags along the path through the others (as a steady mouse reports it, or
+// only the given points with --raw-events), releases at the last and saves the project.
 
 #include "app/document.h"
 #include "cli/batch_scene.h"
@@ -11,7 +12,9 @@
 #include "view3d/camera.h"
 #include "view3d/view_interaction.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <ostream>
 #include <sstream>
 
@@ -36,6 +39,31 @@ private:
     Session& m_session;
     Renderer& m_renderer;
 };
+
+// A mouse moved steadily reports a position about every this many view pixels; the
+// stroke's points are joined by positions this far apart so that a brush sees a drag
+// as it would from a hand, not a jump from one end to the other.
+constexpr int kPointerStepPixels = 4;
+
+// The positions a pointer reports going through the points in turn: the first, then
+// along each segment at most kPointerStepPixels apart, each segment ending exactly on
+// its point.
+std::vector<std::pair<int, int>> pointerPath(const std::vector<std::pair<int, int>>& points)
+{
+    std::vector<std::pair<int, int>> path{points.front()};
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const auto [x0, y0] = points[i - 1];
+        const auto [x1, y1] = points[i];
+        const double dx = static_cast<double>(x1) - x0;
+        const double dy = static_cast<double>(y1) - y0;
+        const auto steps = std::max<long long>(1, static_cast<long long>(std::ceil(std::hypot(dx, dy) / kPointerStepPixels)));
+        for (long long k = 1; k <= steps; ++k) {
+            const double t = static_cast<double>(k) / static_cast<double>(steps);
+            path.emplace_back(static_cast<int>(std::lround(x0 + dx * t)), static_cast<int>(std::lround(y0 + dy * t)));
+        }
+    }
+    return path;
+}
 
 std::optional<std::vector<std::pair<int, int>>> parseStroke(const std::string& text)
 {
@@ -73,8 +101,8 @@ bool selectByName(Table& records, int& current, const std::string& name)
 int runPaint(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     constexpr std::string_view kUsage =
-        "usage: daubwerk-cli paint IN OUT.dwk --stroke \"x,y x,y ...\" [--size WxH] [--view NAME] [--brush NAME] "
-        "[--paint NAME] [--colour RRGGBB] [--strength S] [--scale N] [--new-layer] [--map-path DIR]...\n";
+        "usage: daubwerk-cli paint IN OUT.dwk --stroke \"x,y x,y ...\" [--raw-events] [--size WxH] [--view NAME] "
+        "[--brush NAME] [--paint NAME] [--colour RRGGBB] [--strength S] [--scale N] [--new-layer] [--map-path DIR]...\n";
     std::vector<std::string> files;
     std::string strokeText, brushName, paintName;
     int scale = 1;
@@ -82,6 +110,7 @@ int runPaint(const std::vector<std::string>& args, std::ostream& out, std::ostre
     std::optional<std::uint32_t> colour;
     std::optional<int> strength;
     bool newLayerFirst = false;
+    bool rawEvents = false;
     BatchLoadOptions options;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -92,6 +121,8 @@ int runPaint(const std::vector<std::string>& args, std::ostream& out, std::ostre
                 return kStatusUsage;
         } else if (arg == "--new-layer") {
             newLayerFirst = true;
+        } else if (arg == "--raw-events") {
+            rawEvents = true;
         } else if (arg == "--stroke" && hasValue) {
             strokeText = args[++i];
         } else if (arg == "--brush" && hasValue) {
@@ -122,7 +153,7 @@ int runPaint(const std::vector<std::string>& args, std::ostream& out, std::ostre
             return kStatusUsage;
         }
     }
-    const auto stroke = parseStroke(strokeText);
+    auto stroke = parseStroke(strokeText);
     if (files.size() != 2 || !stroke || !findStandardView(view.viewName)) {
         err << kUsage;
         return kStatusUsage;
@@ -165,6 +196,8 @@ int runPaint(const std::vector<std::string>& args, std::ostream& out, std::ostre
         }
     }
 
+    if (!rawEvents)
+        *stroke = pointerPath(*stroke);
     BatchView display(session, renderer);
     Camera camera(session, display);
     BrushTool brush(session, renderer, {});

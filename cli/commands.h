@@ -17,6 +17,8 @@ struct Command {
     std::string_view usage;
     std::string_view summary;
     CommandFn run;
+    // Further lines of --help (units, defaults); empty for most commands.
+    std::string_view details = {};
 };
 
 std::span<const Command> commands();

@@ -27,6 +27,7 @@ constexpr std::uint32_t fourCC(const char (&id)[5])
 enum class ChunkId : std::uint32_t {
     Form = fourCC("FORM"),
     Lwob = fourCC("LWOB"),
+    Lwo2 = fourCC("LWO2"),
     SurfaceNames = fourCC("SRFS"),
     Points = fourCC("PNTS"),
     Polygons = fourCC("POLS"),
@@ -94,11 +95,13 @@ constexpr float kUnsetNormalX = 1000.0f;
 // Within float rounding of a unit normal's dot product with itself: a face always
 // smooths with itself, and angle 0 joins only faces of the same direction.
 constexpr float kSameDirectionDot = 0.999999f;
-// Every corner scans the faces around its vertex, so the work grows with the square
-// of a vertex's face count. Real models stay far below this; a file that piles more
-// faces on one point (a huge fan, or a hostile file) gets flat corners there instead
-// of a load that runs for minutes.
-constexpr std::uint32_t kMaxSmoothedFacesPerVertex = 512;
+// Every corner scans the faces around its vertex, so a vertex shared by k faces costs
+// k x k normal comparisons. The whole pass may make kSmoothingPairsPerFace of them per
+// face, and never fewer than kMinSmoothingPairs: a real model (a cone of thousands of
+// sides included) smooths completely, while a file that piles faces onto a few points
+// (a huge fan, or a hostile file) cannot make the import quadratic in its size.
+constexpr std::uint64_t kSmoothingPairsPerFace = 64;
+constexpr std::uint64_t kMinSmoothingPairs = std::uint64_t{1} << 24;
 
 enum class TextureKind : std::uint8_t { Colour, Specular, Bump, Diffuse, Reflection, Transparency, Luminosity };
 constexpr int kTextureKindCount = 7;
@@ -142,9 +145,10 @@ constexpr std::array<ProjectionName, 3> kProjectionNames{{
     {"Spherical Image Map", Projection::Spherical},
 }};
 
-constexpr std::array<std::string_view, 13> kFaultTexts{{
+constexpr std::array<std::string_view, 14> kFaultTexts{{
     "no fault",
     "not an LWOB file",
+    "an LWO2 object",
     "a chunk runs past the end of the file",
     "a surface name is not terminated",
     "it names more than 32767 surfaces",
@@ -183,14 +187,21 @@ struct ProjectionSetup {
 };
 
 // The chunk area of an LWOB form, bounded by both the form length and the bytes present.
-std::optional<std::span<const std::uint8_t>> formChunks(std::span<const std::uint8_t> bytes)
+std::optional<std::span<const std::uint8_t>> formChunks(std::span<const std::uint8_t> bytes, LightwaveFault& refusal)
 {
     ByteReader header(bytes);
     const std::uint32_t form = header.u32be();
     const std::uint32_t formLength = header.u32be();
     const std::uint32_t type = header.u32be();
-    if (header.failed() || form != static_cast<std::uint32_t>(ChunkId::Form) ||
-        type != static_cast<std::uint32_t>(ChunkId::Lwob))
+    refusal = LightwaveFault::NotLwob;
+    if (header.failed() || form != static_cast<std::uint32_t>(ChunkId::Form))
+        return std::nullopt;
+    if (type == static_cast<std::uint32_t>(ChunkId::Lwo2)) {
+        // Worth naming: the newer form is what current modellers write.
+        refusal = LightwaveFault::Lwo2Form;
+        return std::nullopt;
+    }
+    if (type != static_cast<std::uint32_t>(ChunkId::Lwob))
         return std::nullopt;
     const std::size_t end = std::min<std::uint64_t>(bytes.size(), std::uint64_t{formLength} + kFormLengthBase);
     if (end <= kFormHeaderByteSize)
@@ -683,6 +694,41 @@ std::vector<float> smoothingThresholds(const Scene& s, const std::vector<Surface
     return thresholds;
 }
 
+// The largest number of faces around a vertex that is still smoothed. All vertices
+// are when the whole pass fits the budget (every real model); otherwise the most
+// crowded ones give way, largest first, until the rest fits. Vertices with equally
+// many faces are treated alike, so the result does not depend on vertex order.
+std::uint32_t largestSmoothedFan(const std::vector<std::uint32_t>& firstOfVertex, std::size_t faceCount)
+{
+    const std::uint64_t budget = std::max(kMinSmoothingPairs, kSmoothingPairsPerFace * faceCount);
+    std::vector<std::uint32_t> fans;
+    fans.reserve(firstOfVertex.size());
+    std::uint64_t total = 0;
+    for (std::size_t v = 0; v + 1 < firstOfVertex.size(); ++v) {
+        const std::uint32_t k = firstOfVertex[v + 1] - firstOfVertex[v];
+        fans.push_back(k);
+        total += std::uint64_t{k} * k;
+    }
+    if (total <= budget)
+        return std::numeric_limits<std::uint32_t>::max();
+    std::sort(fans.begin(), fans.end());
+    std::uint64_t spent = 0;
+    std::uint32_t limit = 0;
+    for (std::size_t i = 0; i < fans.size();) {
+        const std::uint32_t k = fans[i];
+        std::size_t j = i;
+        while (j < fans.size() && fans[j] == k)
+            ++j;
+        const std::uint64_t cost = std::uint64_t{k} * k * (j - i);
+        if (spent + cost > budget)
+            break;
+        spent += cost;
+        limit = k;
+        i = j;
+    }
+    return limit;
+}
+
 bool samePosition(const Scene& s, std::int32_t v, std::int32_t w)
 {
     return s.modelX[v] == s.modelX[w] && s.modelY[v] == s.modelY[w] && s.modelZ[v] == s.modelZ[w];
@@ -729,6 +775,8 @@ void smoothLightwaveNormals(Scene& s, std::span<const float> cosThreshold, const
             if (cornerCounted(f, k))
                 facesAround[fill[static_cast<std::size_t>(s.corner[k][f])]++] = static_cast<std::uint32_t>(f);
 
+    const std::uint32_t smoothedFanLimit = largestSmoothedFan(firstOfVertex, faces);
+
     int reported = -1;
     for (std::size_t f = 0; f < faces; ++f) {
         if (!hasArea[f]) {
@@ -746,7 +794,7 @@ void smoothLightwaveNormals(Scene& s, std::span<const float> cosThreshold, const
                 float sx = 0.0f, sy = 0.0f, sz = 0.0f;
                 const std::uint32_t begin = firstOfVertex[v], end = firstOfVertex[v + 1];
                 // A crowded vertex leaves the sum empty: the corner takes the face normal.
-                const bool crowded = end - begin > kMaxSmoothedFacesPerVertex;
+                const bool crowded = end - begin > smoothedFanLimit;
                 for (std::uint32_t i = begin; !crowded && i < end; ++i) {
                     const std::uint32_t g = facesAround[i];
                     if (s.faceMaterial[g] != material || !hasArea[g])
@@ -786,9 +834,10 @@ void smoothLightwaveNormals(Scene& s, std::span<const float> cosThreshold, const
 LightwaveFault readLightwave(Session& session, std::span<const std::uint8_t> bytes, const LightwaveProgress& progress)
 {
     session.freeScene();
-    const auto area = formChunks(bytes);
+    LightwaveFault refusal = LightwaveFault::None;
+    const auto area = formChunks(bytes, refusal);
     if (!area)
-        return LightwaveFault::NotLwob;
+        return refusal;
     Counts counts;
     if (const LightwaveFault fault = countAndCheck(*area, counts); fault != LightwaveFault::None)
         return fault;
@@ -904,13 +953,17 @@ LightwaveFault readLightwave(Session& session, std::span<const std::uint8_t> byt
     return LightwaveFault::None;
 }
 
-bool importLightwave(Session& session, std::span<const std::uint8_t> bytes, const LightwaveProgress& progress)
+bool importLightwave(Session& session, std::span<const std::uint8_t> bytes, const LightwaveProgress& progress,
+                     LightwaveFault* faultOut)
 {
     const LightwaveFault fault = readLightwave(session, bytes, progress);
+    if (faultOut)
+        *faultOut = fault;
     switch (fault) {
     case LightwaveFault::None:
         return true;
     case LightwaveFault::NotLwob:
+    case LightwaveFault::Lwo2Form:
     case LightwaveFault::OutOfMemory:
         return false; // the caller reports the failed load; memory was reported already
     default:

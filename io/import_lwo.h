@@ -17,11 +17,12 @@
 
 namespace daub {
 
-// Why an import failed. NotLwob is the quiet refusal (not an LWOB form at all, an
-// LWO2 file included); every other value means a damaged LWOB file.
+// Why an import failed. NotLwob and Lwo2Form are the quiet refusals (not an LWOB
+// form at all); every other value means a damaged LWOB file.
 enum class LightwaveFault : std::uint8_t {
     None,
     NotLwob,
+    Lwo2Form,              // the newer LWO2 form of the container, not read yet
     TruncatedChunk,        // a chunk's length runs past the end of the form
     UnterminatedName,      // a surface name without its NUL inside its chunk
     TooManySurfaces,       // face materials are 16-bit: at most 32767 surfaces
@@ -45,6 +46,9 @@ constexpr std::string_view kLightwaveMessageTitle = "Daubwerk";
 constexpr std::string_view kLightwaveShortPolygonText =
     "This model has faces with two or less vertices.  These faces will be ignored";
 
+// Said after "Bad Mesh File: " + path when the file is an LWO2 object.
+constexpr std::string_view kLightwaveLwo2Text = "(LWO2 objects are not supported yet; save as LWOB)";
+
 // Called while the corner normals are computed, with a percentage 0..100 that only
 // grows; called once per change, not per face. May be empty.
 using LightwaveProgress = std::function<void(int percent)>;
@@ -58,17 +62,19 @@ LightwaveFault readLightwave(Session& session, std::span<const std::uint8_t> byt
 
 // The import the document's open dispatch calls for ".lwo": readLightwave, and for a
 // damaged file a message naming the fault. Not an LWOB file: false without a message
-// (the caller reports the failed load).
+// (the caller reports the failed load). fault, when given, receives the fault.
 bool importLightwave(Session& session, std::span<const std::uint8_t> bytes,
-                     const LightwaveProgress& progress = {});
+                     const LightwaveProgress& progress = {}, LightwaveFault* fault = nullptr);
 
 // Smooth corner normals of a scene whose face normals are set: each corner is the
 // normalised sum, in face order, of the normals of the same-material faces that
 // share its vertex, are not degenerate and lie within the material's smoothing
 // threshold (cosThreshold indexed by face material). Uses a vertex-to-face index
 // built once; exposed so tests can compare it with a plain scan. Corners of faces
-// without area keep the unset marker (1000, 0, 0); corners on a vertex shared by
-// more than 512 faces take the face normal, which bounds the work per face.
+// without area keep the unset marker (1000, 0, 0). A vertex shared by k faces costs
+// k x k comparisons; when the whole pass would cost more than 64 per face (and more
+// than 2^24), the most crowded vertices take the face normal instead, largest first,
+// until the rest fits, so the work stays linear in the file's size.
 void smoothLightwaveNormals(Scene& scene, std::span<const float> cosThreshold,
                             const LightwaveProgress& progress = {});
 

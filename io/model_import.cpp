@@ -72,8 +72,11 @@ ModelImportResult importModelFile(Session& session, const std::filesystem::path&
             break;
         UiServices& ui = session.ui();
         ui.progressBegin(kSmoothingProgressTitle, 100);
-        result.ok = importLightwave(session, bytes, [&ui](int percent) { ui.progressStep(percent); });
+        LightwaveFault fault = LightwaveFault::None;
+        result.ok = importLightwave(session, bytes, [&ui](int percent) { ui.progressStep(percent); }, &fault);
         ui.progressEnd();
+        if (fault == LightwaveFault::Lwo2Form)
+            result.reason = kLightwaveLwo2Text;
         break;
     }
     case ModelFormat::Project:

@@ -6,7 +6,8 @@
 // importer makes its own).
 //
 // On failure the scene is left empty and nothing else is shown: the caller reports
-// "Bad Mesh File: " + path (messages of the importers themselves, such as an
+// "Bad Mesh File: " + path, followed on the next line by the result's reason when
+// there is one (messages of the importers themselves, such as an
 // undefined material, have already gone through the session's UiServices).
 
 #include "io/toolkit_errors.h"
@@ -29,6 +30,9 @@ struct ModelImportResult {
     ModelFormat format = ModelFormat::Unknown;
     // 3D Studio files only: what the toolkit recorded.
     std::vector<tds::ToolkitError> toolkitErrors;
+    // On failure, a line that says why when the reader knows more than "bad"
+    // (shown after "Bad Mesh File: " + path); empty otherwise.
+    std::string reason;
 };
 
 constexpr std::string_view kBadMeshFileText = "Bad Mesh File: ";

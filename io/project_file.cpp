@@ -411,8 +411,9 @@ std::vector<std::uint8_t> encodeProject(const Session& session, const WindowRect
     out.u8(s.hints);
     out.i32le(s.cursorId);
     out.i32le(p.beepOnWarning);
-    out.u8(p.useUndo);
-    out.i32le(p.bufferSizeMegabytes);
+    const StoredUndoSettings undo = s.projectUndo.value_or(StoredUndoSettings{p.useUndo, p.bufferSizeMegabytes});
+    out.u8(undo.useUndo);
+    out.i32le(undo.bufferSizeMegabytes);
     static_assert(kProjectHeaderByteSize == 140);
     const ProjectChecksum header = projectChecksum(out.buffer());
     out.u32le(header.sum);
@@ -452,6 +453,16 @@ std::vector<std::uint8_t> encodeProject(const Session& session, const WindowRect
     out.u32le(trailer.sum);
     out.u32le(trailer.xorWord);
     return std::move(out.buffer());
+}
+
+fs::path projectFileOfDirectory(const fs::path& path)
+{
+    const fs::path directory = path.has_filename() ? path : path.parent_path();
+    std::error_code ec;
+    if (directory.empty() || !fs::is_directory(directory, ec))
+        return path;
+    const fs::path inside = directory / directory.filename();
+    return fs::is_regular_file(inside, ec) ? inside : path;
 }
 
 namespace {
@@ -627,11 +638,7 @@ ProjectReadResult decodeProject(Session& session, std::span<const std::uint8_t> 
                                 LayerImageFiles* files)
 {
     ProjectReadResult result;
-    // Set once the undo settings were taken from the file: a refusal puts them back.
-    std::optional<Preferences> restorePrefs;
     auto refuse = [&](const std::string& text) {
-        if (restorePrefs)
-            session.prefs = *restorePrefs;
         daub::freeScene(session.scene);
         session.scene.objectCount = kNoScene;
         result.message = text;
@@ -682,8 +689,9 @@ ProjectReadResult decodeProject(Session& session, std::span<const std::uint8_t> 
     const std::int32_t cursorId = in.i32le();
     Preferences prefs = session.prefs;
     prefs.beepOnWarning = in.i32le();
-    prefs.useUndo = in.u8();
-    prefs.bufferSizeMegabytes = in.i32le();
+    StoredUndoSettings fileUndo;
+    fileUndo.useUndo = in.u8();
+    fileUndo.bufferSizeMegabytes = in.i32le();
     {
         const ProjectChecksum c = projectChecksum(bytes.first(kProjectHeaderByteSize));
         if (in.u32le() != c.sum)
@@ -710,10 +718,8 @@ ProjectReadResult decodeProject(Session& session, std::span<const std::uint8_t> 
     s.vertexCount = vertexCount;
     s.faceCount = faceCount;
     s.materialCount = materialCount;
-    // The undo buffer follows the file's settings, as the rest of the session will.
-    restorePrefs = session.prefs;
-    session.prefs.useUndo = prefs.useUndo;
-    session.prefs.bufferSizeMegabytes = prefs.bufferSizeMegabytes;
+    // The undo buffer follows the program's own settings, not the file's (kept in
+    // the scene for the next save).
     if (!session.allocateScene(true)) {
         return refuse(kBadProject6);
     }
@@ -828,6 +834,7 @@ ProjectReadResult decodeProject(Session& session, std::span<const std::uint8_t> 
     s.cursorId = cursorId;
     s.bookmarks = std::move(bookmarks);
     s.beepOnWarning = prefs.beepOnWarning;
+    s.projectUndo = fileUndo;
     // The program keeps its own data file locations.
     prefs.brushFilePath = session.prefs.brushFilePath;
     prefs.paintFilePath = session.prefs.paintFilePath;

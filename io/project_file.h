@@ -93,6 +93,13 @@ struct ProjectWriteOptions {
     platform::FileStepHook fileStepHook;
 };
 
+// A project is saved as a directory holding a file of the same name ("car.dwk/car.dwk").
+// Given such a directory (a trailing separator allowed), returns the file inside it;
+// any other path (a file, a missing path, a directory without that file) comes back
+// as it was given. Every way of opening a document goes through this, so users and
+// scripts may name a project by either path.
+std::filesystem::path projectFileOfDirectory(const std::filesystem::path& path);
+
 // Writes the session's scene as a project. When nothing exists at path yet, a
 // directory of that exact name is created and the file goes inside it under its own
 // last path component (its parent must exist; a failed save leaves no directory).

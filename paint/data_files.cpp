@@ -1,6 +1,6 @@
 #include "paint/data_files.h"
 
-#include <fstream>
+#include "platform/file_bytes.h"
 
 namespace daub {
 
@@ -8,16 +8,17 @@ namespace {
 
 DataFileResult checkReadable(const std::filesystem::path& path)
 {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec))
+    std::string probe;
+    bool complete = false;
+    switch (platform::readFileStart(path, probe, 1, complete)) {
+    case platform::FileReadError::None:
+        // An empty file opens fine but holds no table either.
+        return probe.empty() ? DataFileResult::Unreadable : DataFileResult::Ok;
+    case platform::FileReadError::NotFound:
         return DataFileResult::Missing;
-    if (!std::filesystem::is_regular_file(path, ec))
+    default:
         return DataFileResult::Unreadable;
-    std::ifstream in(path, std::ios::binary);
-    char probe;
-    in.read(&probe, 1);
-    // An empty file opens fine but holds no table either.
-    return in.gcount() == 1 ? DataFileResult::Ok : DataFileResult::Unreadable;
+    }
 }
 
 } // namespace

@@ -5,8 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
-#include <stdexcept>
+#include <cstdlib>
 
 namespace daub {
 
@@ -213,33 +212,36 @@ bool UndoBuffer::allocate(std::int32_t megabytes)
     // A size from a damaged profile or project must not zero-fill all of memory.
     if (megabytes <= 0 || megabytes > kMaxUndoBufferMegabytes)
         return false;
-    try {
-        m_bytes.assign(static_cast<std::size_t>(megabytes) * kMegabyte, 0);
-    } catch (const std::bad_alloc&) {
+    // calloc rather than a zero-filled vector: the ring is hundreds of megabytes by
+    // default and is written from its start, so pages the strokes never reach are
+    // never touched (the system hands them out zeroed), and a scene loads without
+    // first clearing the whole buffer.
+    const std::size_t byteSize = static_cast<std::size_t>(megabytes) * kMegabyte;
+    m_bytes.reset(static_cast<std::uint8_t*>(std::calloc(byteSize, 1)));
+    if (!m_bytes)
         return false;
-    } catch (const std::length_error&) {
-        return false;
-    }
+    m_size = byteSize;
     return true;
 }
 
 void UndoBuffer::free()
 {
-    std::vector<std::uint8_t>().swap(m_bytes);
+    m_bytes.reset();
+    m_size = 0;
     std::vector<std::uint8_t>().swap(m_scratch);
     m_fences.clear();
     m_write = m_redoLimit = m_oldest = 0;
-    m_undoAvailable = m_redoAvailable = false;
+    m_undoAvailable = m_redoAvailable = m_strokeCutShort = false;
 }
 
 void UndoBuffer::write(std::uint64_t position, std::span<const std::uint8_t> bytes)
 {
-    const std::size_t size = m_bytes.size();
+    const std::size_t size = m_size;
     auto at = static_cast<std::size_t>(position % size);
     std::size_t done = 0;
     while (done < bytes.size()) {
         const std::size_t run = std::min(bytes.size() - done, size - at);
-        std::memcpy(m_bytes.data() + at, bytes.data() + done, run);
+        std::memcpy(m_bytes.get() + at, bytes.data() + done, run);
         done += run;
         at = 0;
     }
@@ -247,12 +249,12 @@ void UndoBuffer::write(std::uint64_t position, std::span<const std::uint8_t> byt
 
 void UndoBuffer::read(std::uint64_t position, std::span<std::uint8_t> bytes) const
 {
-    const std::size_t size = m_bytes.size();
+    const std::size_t size = m_size;
     auto at = static_cast<std::size_t>(position % size);
     std::size_t done = 0;
     while (done < bytes.size()) {
         const std::size_t run = std::min(bytes.size() - done, size - at);
-        std::memcpy(bytes.data() + done, m_bytes.data() + at, run);
+        std::memcpy(bytes.data() + done, m_bytes.get() + at, run);
         done += run;
         at = 0;
     }
@@ -260,8 +262,8 @@ void UndoBuffer::read(std::uint64_t position, std::span<std::uint8_t> bytes) con
 
 std::uint8_t* UndoBuffer::contiguous(std::uint64_t position, std::size_t length)
 {
-    const auto at = static_cast<std::size_t>(position % m_bytes.size());
-    return at + length <= m_bytes.size() ? m_bytes.data() + at : nullptr;
+    const auto at = static_cast<std::size_t>(position % m_size);
+    return at + length <= m_size ? m_bytes.get() + at : nullptr;
 }
 
 bool UndoBuffer::readHeader(std::uint64_t position, UndoHeader& header) const
@@ -289,7 +291,7 @@ bool UndoBuffer::record(const Material& material, const UndoHeader& requested)
 
     const std::uint64_t blockBytes = header.blockByteSize();
     const std::uint64_t recordBytes = kRecordFrameBytes + blockBytes;
-    if (recordBytes > m_bytes.size()) {
+    if (recordBytes > m_size) {
         m_oldest = m_redoLimit = m_write;
         m_undoAvailable = m_redoAvailable = false;
         m_fences.clear();
@@ -356,8 +358,8 @@ bool UndoBuffer::record(const Material& material, const UndoHeader& requested)
     const std::uint64_t end = m_write + recordBytes;
     // Whatever the new record overwrote is gone; records starting before this point
     // are no longer whole.
-    if (end > m_bytes.size() && end - m_bytes.size() > m_oldest)
-        m_oldest = end - m_bytes.size();
+    if (end > m_size && end - m_size > m_oldest)
+        m_oldest = end - m_size;
     m_write = m_redoLimit = end;
     m_undoAvailable = true;
     m_redoAvailable = false;
@@ -475,6 +477,7 @@ bool UndoBuffer::undoOne(Scene& scene, std::vector<UndoChange>& changes, bool& f
 std::vector<UndoChange> UndoBuffer::undo(Scene& scene)
 {
     std::vector<UndoChange> changes;
+    m_strokeCutShort = false;
     if (!m_undoAvailable || !allocated())
         return changes;
     bool undone = false;
@@ -482,6 +485,7 @@ std::vector<UndoChange> UndoBuffer::undo(Scene& scene)
         bool firstDab = false;
         if (!undoOne(scene, changes, firstDab)) {
             m_undoAvailable = false;
+            m_strokeCutShort = undone;
             break;
         }
         undone = true;
@@ -497,6 +501,7 @@ std::vector<UndoChange> UndoBuffer::undo(Scene& scene)
 std::vector<UndoChange> UndoBuffer::undoSingle(Scene& scene)
 {
     std::vector<UndoChange> changes;
+    m_strokeCutShort = false;
     if (!m_undoAvailable || !allocated())
         return changes;
     bool firstDab = false;
@@ -511,6 +516,7 @@ std::vector<UndoChange> UndoBuffer::undoSingle(Scene& scene)
 std::vector<UndoChange> UndoBuffer::redo(Scene& scene)
 {
     std::vector<UndoChange> changes;
+    m_strokeCutShort = false;
     if (!m_redoAvailable || !allocated())
         return changes;
     bool redone = false;

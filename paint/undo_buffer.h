@@ -23,6 +23,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -72,10 +74,10 @@ public:
     // Allocates megabytes x 2^20 bytes, empty; false (and nothing held) when that fails.
     bool allocate(std::int32_t megabytes);
     void free();
-    bool allocated() const { return !m_bytes.empty(); }
-    std::size_t byteSize() const { return m_bytes.size(); }
+    bool allocated() const { return m_size != 0; }
+    std::size_t byteSize() const { return m_size; }
     // The ring as it is (records start at byte 0 after allocation), for inspection.
-    std::span<const std::uint8_t> bytes() const { return m_bytes; }
+    std::span<const std::uint8_t> bytes() const { return {m_bytes.get(), m_size}; }
 
     bool undoAvailable() const { return m_undoAvailable; }
     bool redoAvailable() const { return m_redoAvailable; }
@@ -96,6 +98,10 @@ public:
     // skipped. Stops when the next record was lost to the ring. Returns the changes.
     std::vector<UndoChange> undo(Scene& scene);
     std::vector<UndoChange> undoSingle(Scene& scene);
+    // After undo(): whether it took back some records but had to stop before the
+    // stroke's first dab, because the ring had overwritten the stroke's start (that
+    // part stays painted). False after any other call.
+    bool strokeCutShort() const { return m_strokeCutShort; }
     // Redo: swaps forward the undone records until the next stroke's first dab or the
     // end of what was undone.
     std::vector<UndoChange> redo(Scene& scene);
@@ -130,7 +136,11 @@ private:
     };
     bool fenced(const UndoHeader& header, MapType type, std::uint64_t recordStart) const;
 
-    std::vector<std::uint8_t> m_bytes;
+    struct FreeBytes {
+        void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+    };
+    std::unique_ptr<std::uint8_t[], FreeBytes> m_bytes; // from calloc: zeroed pages, touched only when used
+    std::size_t m_size = 0;
     std::vector<LayerFence> m_fences;
     // Positions are counted in bytes from the buffer's allocation and never wrap; the
     // byte of position p lives at p mod size. Records whole in the ring start at or
@@ -140,6 +150,7 @@ private:
     std::uint64_t m_oldest = 0;
     bool m_undoAvailable = false;
     bool m_redoAvailable = false;
+    bool m_strokeCutShort = false;
     std::vector<std::uint8_t> m_scratch;
     std::vector<int> m_columns;
     std::vector<std::uint8_t> m_row;

@@ -9,20 +9,32 @@
 // not (a symlink, another owner, open permissions) is refused, never used.
 //
 // Like a global atom, a marker is reference counted: each process that adds it holds
-// one reference (its pid is listed in the file) until it deletes it. A process that
-// was killed cannot delete its reference; find() treats the references of dead
-// processes as gone and removes them, so a stale marker never reads as running.
+// one reference until it deletes it. The file lists one holder per line: its pid
+// and the process's start time ("PID START", the start time in clock ticks after
+// boot as the kernel reports it); a line of a pid alone (older markers) is checked
+// by the pid only. A process that was killed cannot delete its reference; find()
+// treats the references of dead processes as gone and removes them, so a stale
+// marker never reads as running. The start time tells a holder from an unrelated
+// process that was later given the same pid.
 
 #include <filesystem>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <sys/types.h>
 
 namespace daub::platform {
 
 // The runtime directory, created (mode 0700) when missing; nullopt when it cannot be
-// created or is not private to this user.
-std::optional<std::filesystem::path> linkRuntimeDirectory();
+// created or is not private to this user. refusal, when given, then receives why,
+// as a phrase naming the directory ("the link directory /run/x/daubwerk-link is a
+// symbolic link").
+std::optional<std::filesystem::path> linkRuntimeDirectory(std::string* refusal = nullptr);
+
+// The start time of a live process (field 22 of /proc/PID/stat); nullopt when it
+// cannot be read.
+std::optional<std::uint64_t> processStartTime(pid_t pid);
 
 // Names the marker files may have: 1 to 200 characters, no '/', no control
 // characters, not "." or "..".

@@ -1,5 +1,7 @@
 #include "platform/profile.h"
 
+#include "platform/file_bytes.h"
+
 // Debian's header keeps the template bodies behind SI_IMPLEMENTATION (its shared
 // library is built with another string converter); this file is the only user, so it
 // instantiates them here and links no library.
@@ -11,7 +13,6 @@
 #include <charconv>
 #include <cstdio>
 #include <fcntl.h>
-#include <fstream>
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,7 +23,6 @@ namespace daub::platform {
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-constexpr std::size_t kMaxProfileBytes = 16 << 20;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -105,29 +105,32 @@ Profile& Profile::operator=(Profile&&) noexcept = default;
 Profile::LoadResult Profile::load(const std::filesystem::path& path)
 {
     m_impl = std::make_unique<Impl>();
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec))
+    m_writable = true;
+    std::string bytes;
+    bool complete = false;
+    switch (readFileStart(path, bytes, kMaxFileBytes, complete)) {
+    case FileReadError::None:
+        break;
+    case FileReadError::NotFound:
         return LoadResult::Missing;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    default:
+        m_writable = false;
         return LoadResult::Unreadable;
-    // A profile is a few kilobytes; a huge file is read only this far (the
-    // lines that parse within it are kept, like those of a half-written file).
-    const auto fileSize = std::filesystem::file_size(path, ec);
-    if (ec)
-        return LoadResult::Unreadable;
-    std::string bytes(static_cast<std::size_t>(std::min<std::uintmax_t>(fileSize, kMaxProfileBytes)), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (in.bad())
-        return LoadResult::Unreadable;
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    // The lines that parse within the limit are kept, like those of a half-written
+    // file; the keys beyond it are kept too, by never writing this file back.
     loadText(bytes);
+    if (!complete) {
+        m_writable = false;
+        return LoadResult::TooLarge;
+    }
     return LoadResult::Loaded;
 }
 
 void Profile::loadText(std::string_view bytes)
 {
     m_impl = std::make_unique<Impl>();
+    m_writable = true;
     if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom)
         bytes.remove_prefix(kUtf8Bom.size());
     // The parser stops at a NUL; treating one as a line end keeps the lines after it.
@@ -237,6 +240,8 @@ std::string Profile::text() const
 
 bool Profile::save(const std::filesystem::path& path) const
 {
+    if (!m_writable)
+        return false;
     const std::string content = text();
     std::string tempName = path.string() + ".XXXXXX";
     const int fd = ::mkstemp(tempName.data());

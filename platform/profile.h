@@ -28,7 +28,12 @@ public:
     // What the Windows functions return through a 256-character buffer.
     static constexpr std::size_t kMaxValueLength = 255;
 
-    enum class LoadResult { Loaded, Missing, Unreadable };
+    // Largest profile read; a profile is a few kilobytes.
+    static constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
+
+    // TooLarge: the file holds more than kMaxFileBytes; its lines within that
+    // much are read. Unreadable also covers anything that is not a regular file.
+    enum class LoadResult { Loaded, Missing, Unreadable, TooLarge };
 
     Profile();
     ~Profile();
@@ -37,9 +42,11 @@ public:
     Profile(const Profile&) = delete;
     Profile& operator=(const Profile&) = delete;
 
-    // Replaces the content with the file's. Missing or unreadable: the profile is empty.
+    // Replaces the content with the file's. Missing or unreadable: the profile is
+    // empty. Never blocks (a FIFO is unreadable).
     LoadResult load(const std::filesystem::path& path);
-    // Replaces the content with the given bytes (any bytes at all).
+    // Replaces the content with the given bytes (any bytes at all); the profile can
+    // be saved again.
     void loadText(std::string_view bytes);
 
     bool hasKey(std::string_view section, std::string_view key) const;
@@ -69,11 +76,17 @@ public:
 
     // Writes the file atomically: a temporary file beside it, flushed, then renamed
     // over it, so a crash leaves either the old or the new profile, never half of one.
+    // Refused (false, nothing written) after a load that was Unreadable or
+    // TooLarge: writing back what was read would destroy what was not.
     bool save(const std::filesystem::path& path) const;
+
+    // False after a load that was Unreadable or TooLarge (save() is refused).
+    bool writable() const { return m_writable; }
 
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
+    bool m_writable = true;
 };
 
 // Parses an integer the way getInt does ("  -12xyz" -> -12, "abc" -> 0).

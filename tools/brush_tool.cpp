@@ -165,6 +165,8 @@ bool runUndoCommand(Session& session, UndoCommand command)
     case UndoCommand::UndoSingle: changes = session.undo.undoSingle(session.scene); break;
     case UndoCommand::Redo: changes = session.undo.redo(session.scene); break;
     }
+    if (command == UndoCommand::Undo && session.undo.strokeCutShort())
+        session.ui().setStatusText(kPartialUndoText);
     return !changes.empty();
 }
 

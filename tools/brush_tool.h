@@ -12,6 +12,7 @@
 #include "view3d/view_interaction.h"
 
 #include <functional>
+#include <string_view>
 
 namespace daub {
 
@@ -48,8 +49,12 @@ private:
 };
 
 // Undo, Undo Single and Redo from the Edit menu: swap the recorded texels and redraw
-// the frame. False when there was nothing to do.
+// the frame. False when there was nothing to do. An Undo that could restore only the
+// end of a stroke (the ring had overwritten its start) says so in the status bar.
 enum class UndoCommand { Undo, UndoSingle, Redo };
+inline constexpr std::string_view kPartialUndoText =
+    "Only the end of the stroke was undone: its start no longer fitted in the undo buffer "
+    "(File > Preferences > Undo Prefs sets its size)";
 bool runUndoCommand(Session& session, UndoCommand command);
 
 } // namespace daub

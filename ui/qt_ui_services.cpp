@@ -1,6 +1,7 @@
 #include "ui/qt_ui_services.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -18,6 +19,19 @@ namespace daub::ui {
 namespace {
 
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// What a question gets when nobody can answer it any more: the choice that does
+// the least.
+MessageAnswer abandonedAnswer(MessageButtons buttons)
+{
+    switch (buttons) {
+    case MessageButtons::Ok: return MessageAnswer::Ok;
+    case MessageButtons::YesNo: return MessageAnswer::No;
+    case MessageButtons::OkCancel:
+    case MessageButtons::YesNoCancel: return MessageAnswer::Cancel;
+    }
+    return MessageAnswer::Cancel;
+}
 
 } // namespace
 
@@ -39,9 +53,23 @@ QString qtFilterFromWindows(std::string_view filter)
 
 QtUiServices::QtUiServices(QWidget* parent) : m_parent(parent) {}
 
+void QtUiServices::abandonDialogs()
+{
+    m_abandoned = true;
+    progressEnd();
+    // reject() ends the dialog's own event loop, so its exec() returns to the code
+    // that asked; that code then meets the answers below instead of new dialogs.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+            dialog->reject();
+    }
+}
+
 MessageAnswer QtUiServices::message(std::string_view text, std::string_view title, MessageIcon icon,
                                     MessageButtons buttons)
 {
+    if (m_abandoned)
+        return abandonedAnswer(buttons);
     QMessageBox::Icon qicon = QMessageBox::NoIcon;
     switch (icon) {
     case MessageIcon::None: qicon = QMessageBox::NoIcon; break;
@@ -58,7 +86,10 @@ MessageAnswer QtUiServices::message(std::string_view text, std::string_view titl
     case MessageButtons::YesNoCancel: qbuttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
     }
     QMessageBox box(qicon, title.empty() ? QStringLiteral("Daubwerk") : qs(title), qs(text), qbuttons, m_parent);
-    switch (box.exec()) {
+    const int pressed = box.exec();
+    if (m_abandoned) // closed by abandonDialogs, not answered
+        return abandonedAnswer(buttons);
+    switch (pressed) {
     case QMessageBox::Yes: return MessageAnswer::Yes;
     case QMessageBox::No: return MessageAnswer::No;
     case QMessageBox::Cancel: return MessageAnswer::Cancel;
@@ -83,6 +114,8 @@ void QtUiServices::showWarning(std::string_view text)
 
 std::optional<std::string> QtUiServices::chooseOpenFile(const FileDialogRequest& r)
 {
+    if (m_abandoned)
+        return std::nullopt;
     const QString path = QFileDialog::getOpenFileName(m_parent, qs(r.title), qs(r.initialPath), qtFilterFromWindows(r.filter));
     if (path.isEmpty())
         return std::nullopt;
@@ -91,6 +124,8 @@ std::optional<std::string> QtUiServices::chooseOpenFile(const FileDialogRequest&
 
 std::optional<std::string> QtUiServices::chooseSaveFile(const FileDialogRequest& r)
 {
+    if (m_abandoned)
+        return std::nullopt;
     const QString path = QFileDialog::getSaveFileName(m_parent, qs(r.title), qs(r.initialPath), qtFilterFromWindows(r.filter));
     if (path.isEmpty())
         return std::nullopt;
@@ -99,6 +134,8 @@ std::optional<std::string> QtUiServices::chooseSaveFile(const FileDialogRequest&
 
 std::optional<std::string> QtUiServices::chooseDirectory(std::string_view title, std::string_view start)
 {
+    if (m_abandoned)
+        return std::nullopt;
     const QString dir = QFileDialog::getExistingDirectory(m_parent, qs(title), qs(start));
     if (dir.isEmpty())
         return std::nullopt;
@@ -107,6 +144,8 @@ std::optional<std::string> QtUiServices::chooseDirectory(std::string_view title,
 
 std::optional<std::string> QtUiServices::askText(std::string_view title, std::string_view prompt, std::string_view initial)
 {
+    if (m_abandoned)
+        return std::nullopt;
     bool ok = false;
     const QString text = QInputDialog::getText(m_parent, qs(title), qs(prompt), QLineEdit::Normal, qs(initial), &ok);
     if (!ok)
@@ -116,6 +155,8 @@ std::optional<std::string> QtUiServices::askText(std::string_view title, std::st
 
 std::optional<BitmapTextureChoice> QtUiServices::askBitmapTexture(const BitmapTextureRequest& request)
 {
+    if (m_abandoned)
+        return std::nullopt;
     BitmapTextureDialog dialog(request, m_parent);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
@@ -124,6 +165,8 @@ std::optional<BitmapTextureChoice> QtUiServices::askBitmapTexture(const BitmapTe
 
 std::optional<TexturemapSizeChoice> QtUiServices::askTexturemapSize(const TexturemapSizeRequest& request)
 {
+    if (m_abandoned)
+        return std::nullopt;
     TexturemapSizeDialog dialog(request, m_parent);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
@@ -133,6 +176,8 @@ std::optional<TexturemapSizeChoice> QtUiServices::askTexturemapSize(const Textur
 void QtUiServices::progressBegin(std::string_view title, int maximum)
 {
     progressEnd();
+    if (m_abandoned)
+        return;
     m_progress = new QProgressDialog(qs(title), QString(), 0, std::max(maximum, 0), m_parent);
     m_progress->setWindowTitle(QStringLiteral("Daubwerk"));
     m_progress->setWindowModality(Qt::WindowModal);

@@ -35,12 +35,19 @@ public:
     void progressEnd() override;
     void terminateProgram(int status) override;
 
+    // For a program that is being terminated (SIGTERM, SIGINT): closes the dialogs
+    // that are open, so that whoever waits on one returns, and answers every later
+    // request at once without a dialog (Cancel, or No, or OK; no file; no choice).
+    void abandonDialogs();
+    bool dialogsAbandoned() const { return m_abandoned; }
+
 private:
     QWidget* m_parent;
     QStatusBar* m_statusBar = nullptr;
     // Owned by its parent window (or deleted in progressEnd); QPointer notices a
     // parent that went first.
     QPointer<QProgressDialog> m_progress;
+    bool m_abandoned = false;
 };
 
 // "Name (*.a;*.b)|*.a;*.b|Other|*.c||" -> "Name (*.a *.b);;Other (*.c)"

@@ -70,6 +70,13 @@ std::string missingLayerText(const Material& material, std::uint8_t paintedTypes
     return std::string(kMissingLayerWarning) + words;
 }
 
+std::string noMappingWarning(std::string_view objectName)
+{
+    const std::string object = objectName.empty() ? std::string("This object") : "The object \"" + std::string(objectName) + "\"";
+    return object + " has no mapping coordinates and cannot be painted. Give it mapping coordinates in the modelling "
+                    "program to paint it.";
+}
+
 std::uint32_t pressureScaledColour(std::uint32_t colour, std::int32_t pressure)
 {
     const auto p = static_cast<std::uint32_t>(std::clamp(pressure, 0, kTabletFullPressure));
@@ -131,6 +138,20 @@ void ViewInteraction::warnMissingLayers(const ToolEvent& event)
         m_session.ui().showWarning(text);
 }
 
+bool ViewInteraction::refusedForMapping(const ToolEvent& event)
+{
+    const Scene& scene = m_session.scene;
+    if (m_pressSamples || !event.pick.hit() || !toolNeedsFace(event.tool) || event.tool == static_cast<int>(Tool::Sampler)
+        || faceHasMapping(scene, event.pick.face))
+        return false;
+    if (!m_mappingWarned) {
+        m_mappingWarned = true;
+        const SceneObject* object = objectOfFace(scene, event.pick.face);
+        m_session.ui().showWarning(noMappingWarning(object ? object->nameView() : std::string_view()));
+    }
+    return true;
+}
+
 void ViewInteraction::press(const PointerInput& input)
 {
     Scene& scene = m_session.scene;
@@ -147,11 +168,17 @@ void ViewInteraction::press(const PointerInput& input)
     m_session.currentTool = static_cast<Tool>(tool);
     m_dabIndex = 1;
     const ToolEvent event = makeEvent(input, tool);
+    // A Ctrl press of the brush samples and one of the clone tool (or any press while
+    // it waits) chooses its source: both only read the map.
+    const bool brushOrClone = tool == static_cast<int>(Tool::Brush) || tool == static_cast<int>(Tool::Clone);
+    m_pressSamples = (brushOrClone && input.ctrl)
+        || (tool == static_cast<int>(Tool::Clone) && m_painter.choosingCloneSource());
+    m_mappingWarned = false;
 
     if (static_cast<int>(m_session.renderLevel) < kFirstTexturedLevel && scene.objectCount > 0)
         hint(kNonTexturedLevelHint);
     if (toolActsInView(tool)) {
-        if (event.pick.hit() || !toolNeedsFace(tool)) {
+        if ((event.pick.hit() || !toolNeedsFace(tool)) && !refusedForMapping(event)) {
             if (event.pick.hit())
                 warnMissingLayers(event);
             m_painter.press(event);
@@ -177,7 +204,7 @@ void ViewInteraction::move(const PointerInput& input)
     const Tool remembered = m_session.currentTool;
     m_session.currentTool = static_cast<Tool>(tool);
     ToolEvent event = makeEvent(input, tool);
-    if (event.pick.hit() || !toolNeedsFace(tool)) {
+    if ((event.pick.hit() || !toolNeedsFace(tool)) && !refusedForMapping(event)) {
         event.dabIndex = ++m_dabIndex;
         m_painter.move(event);
     }

@@ -38,6 +38,9 @@ constexpr std::string_view kMissingLayerWarning =
     "Your Material does not have a currently selected paintable layer for\nthe following Map Types that your paint "
     "is trying to paint, add layers\nin order to paint these Map types:\n\t";
 
+// Raised once per stroke when it meets a face that cannot be painted (faceHasMapping).
+std::string noMappingWarning(std::string_view objectName);
+
 // Bit of a MapType in a set of map types.
 constexpr std::uint8_t mapTypeBit(MapType type) { return static_cast<std::uint8_t>(1u << index(type)); }
 
@@ -158,6 +161,9 @@ private:
     enum class PressKind { Navigation, Tool };
 
     ToolEvent makeEvent(const PointerInput& input, int tool) const;
+    // Whether the event would lay paint on a face without usable texture coordinates;
+    // such an event is held back like a miss, and the first one of a stroke warns.
+    bool refusedForMapping(const ToolEvent& event);
     int toolFor(const PointerInput& input) const;
     void hint(std::string_view text);
     void warnMissingLayers(const ToolEvent& event);
@@ -170,6 +176,8 @@ private:
     PressKind m_kind = PressKind::Tool;
     int m_pressTool = kToolNone; // the tool the press used (5000 for the pen's eraser end)
     std::int32_t m_dabIndex = 0;
+    bool m_pressSamples = false;   // this press samples a colour (or a clone source): it paints nothing
+    bool m_mappingWarned = false;  // the no-mapping warning was raised in this stroke
     bool m_pressureSensitivity = true;
 };
 

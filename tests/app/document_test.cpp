@@ -141,6 +141,12 @@ TEST_F(Document, OpenDispatchesByExtensionAndReportsBadFiles)
     test::writeFile(dir / "notes.txt", "x");
     EXPECT_FALSE(openDocument(session, dir / "notes.txt"));
     EXPECT_EQ(ui.messages.back().text, "Bad Mesh File: " + (dir / "notes.txt").string());
+
+    // The newer Lightwave form: the reader says why it is refused.
+    test::writeFile(dir / "new.lwo", std::string("FORM\0\0\0\4LWO2", 12));
+    EXPECT_FALSE(openDocument(session, dir / "new.lwo"));
+    EXPECT_EQ(ui.messages.back().text, "Bad Mesh File: " + (dir / "new.lwo").string() +
+                                           "\n(LWO2 objects are not supported yet; save as LWOB)");
 }
 
 TEST_F(Document, SaveAsRefusesOtherExtensionsAndGifMapsAreRefused)

@@ -39,7 +39,7 @@ TEST(Preferences, MissingProfileGivesDefaultsAndNoMessage)
     EXPECT_EQ(prefs.stillRenderLevel, 4);
     EXPECT_EQ(prefs.ambientLevel, 12288);
     EXPECT_EQ(prefs.backgroundColour, 144);
-    EXPECT_EQ(prefs.bufferSizeMegabytes, 1);
+    EXPECT_EQ(prefs.bufferSizeMegabytes, 256); // a new profile gets room for long strokes
     EXPECT_TRUE(prefs.mapPaths.empty());
     EXPECT_TRUE(ui.messages.empty());
 }
@@ -78,8 +78,9 @@ TEST(Preferences, AbsurdValuesFallBackToDefaults)
         {"[General Preferences]\nMoveRenderLevel=-1", nullptr, &Preferences::moveRenderLevel, nullptr, 4},
         {"[Lighting]\nBackgroundColour=300", nullptr, nullptr, &Preferences::backgroundColour, 144},
         {"[Lighting]\nAmbientLevel=999999", &Preferences::ambientLevel, nullptr, nullptr, 12288},
-        {"[Undo]\nBuffer Size=100000", &Preferences::bufferSizeMegabytes, nullptr, nullptr, 1},
-        {"[Undo]\nBuffer Size=-3", &Preferences::bufferSizeMegabytes, nullptr, nullptr, 1},
+        {"[Undo]\nBuffer Size=100000", &Preferences::bufferSizeMegabytes, nullptr, nullptr, 256},
+        {"[Undo]\nBuffer Size=-3", &Preferences::bufferSizeMegabytes, nullptr, nullptr, 256},
+        {"[Undo]\nBuffer Size=1", &Preferences::bufferSizeMegabytes, nullptr, nullptr, 1}, // a stored size is kept
         {"[Undo]\nUse Undo=garbage", nullptr, nullptr, &Preferences::useUndo, 0}, // no digits reads 0
     };
     for (const Row& r : rows) {

@@ -40,7 +40,7 @@ TEST_P(SceneAllocation, AllocatesEveryArrayFromTheCountsAndFreesBackToEmpty)
     EXPECT_EQ(s.materials[0].textured, 0);
     for (auto m : s.faceMaterial)
         EXPECT_EQ(m, 0);
-    EXPECT_EQ(session.undo.byteSize(), std::size_t{1} << 20);
+    EXPECT_EQ(session.undo.byteSize(), std::size_t{256} << 20); // the default Buffer Size
 
     session.freeScene();
     EXPECT_TRUE(s.empty());

@@ -1,12 +1,18 @@
+#include "app/document.h"
+#include "app/recent_files.h"
 #include "app/session.h"
 #include "app/startup.h"
 #include "app/tips.h"
+#include "cli/cli.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
+#include <sys/stat.h>
 
 namespace daub {
 namespace {
@@ -61,7 +67,7 @@ TEST_F(StartUp, FirstRunWithoutAnyFilesReportsTheDataFilesAndExitsWithACleanProf
     ASSERT_EQ(written.load(home / "daubwerk.ini"), platform::Profile::LoadResult::Loaded);
     EXPECT_EQ(written.getInt("General Preferences", "StillRenderLevel", -1), 4);
     EXPECT_EQ(written.getInt("Lighting", "BackgroundColour", -1), 144);
-    EXPECT_EQ(written.getInt("Undo", "Buffer Size", -1), 1);
+    EXPECT_EQ(written.getInt("Undo", "Buffer Size", -1), 256) << "a new profile gets room for long strokes";
     EXPECT_EQ(written.getInt("Map Paths", "MapPathCount", -1), 0);
     EXPECT_TRUE(session.brushes.brushes.empty());
     EXPECT_TRUE(session.paints.paints.empty());
@@ -146,6 +152,141 @@ TEST_F(StartUp, TipChoiceAndCommandLine)
     EXPECT_FALSE(app.finishStartUp());
     app.exitProgram();
     EXPECT_EQ(app.loadProfile().getInt("Tip", "StartUp", -1), 1);
+}
+
+// FIFOs in place of every file of the home directory: a plain open() of one blocks
+// until a writer comes. The program starts and ends without waiting, reports the
+// data files as it does unreadable ones, and replaces none of them.
+TEST_F(StartUp, FifosInTheHomeNeitherBlockNorAreReplaced)
+{
+    const test::HangGuard guard;
+    for (const char* name : {"daubwerk.ini", "Brushes.Dat", "Paints.Dat", "tips.txt"})
+        ASSERT_EQ(::mkfifo((home / name).c_str(), 0600), 0) << name;
+    Application app(session, paths());
+    app.startUp({});
+    const std::string dir = home.path().string();
+    EXPECT_EQ(ui.messageTexts(),
+              (std::vector<std::string>{
+                  "There was a problem opening Brushes.Dat, please make sure it is located in: " + dir,
+                  "There was a problem opening Paints.Dat, please make sure it is located in: " + dir}));
+    EXPECT_TRUE(app.finishStartUp());
+    platform::Profile profile = app.loadProfile();
+    TipOfTheDay tips(profile, app.paths().tipsFile());
+    EXPECT_FALSE(tips.fileFound());
+    tips.close(true);
+    EXPECT_FALSE(app.saveProfile(profile));
+    app.exitProgram();
+    for (const char* name : {"daubwerk.ini", "Brushes.Dat", "Paints.Dat", "tips.txt"})
+        EXPECT_TRUE(std::filesystem::is_fifo(home / name)) << name;
+}
+
+// A profile over the size limit is read as far as the limit and never written back,
+// so the keys beyond the limit are not lost.
+TEST_F(StartUp, AProfileTooLargeToReadWholeIsNotWrittenBack)
+{
+    test::writeFile(home / "Brushes.Dat", "b");
+    test::writeFile(home / "Paints.Dat", "p");
+    std::string text = "[Lighting]\nBackgroundColour=20\n";
+    text.resize(platform::Profile::kMaxFileBytes, '\n');
+    text += "[Recent File List]\nFile1=/late.dwk\n";
+    test::writeFile(home / "daubwerk.ini", text);
+    Application app(session, paths());
+    app.startUp({});
+    EXPECT_EQ(session.prefs.backgroundColour, 20) << "the part that was read is used";
+    app.finishStartUp();
+    session.prefs.backgroundColour = 200;
+    app.exitProgram();
+    EXPECT_TRUE(test::readFile(home / "daubwerk.ini") == text) << "the profile is left as it was";
+}
+
+// Two programs on one home: each opens files, then they exit one after the other.
+// The second to exit must not wipe out what the first wrote.
+TEST_F(StartUp, TwoProgramsSharingAHomeKeepEachOthersRecentFiles)
+{
+    test::writeFile(home / "Brushes.Dat", "b");
+    test::writeFile(home / "Paints.Dat", "p");
+    test::writeFile(home / "daubwerk.ini", "[Recent File List]\nFile1=/old.dwk\n");
+    test::ScriptedUi otherUi;
+    Session other(otherUi);
+    Application first(session, paths()), second(other, paths());
+    first.startUp({});
+    second.startUp({});
+    addRecentFile(session.recentFiles, session.recentFilesOpenedHere, "/first.dwk");
+    addRecentFile(other.recentFiles, other.recentFilesOpenedHere, "/second-a.dwk");
+    addRecentFile(other.recentFiles, other.recentFilesOpenedHere, "/second-b.dwk");
+    first.exitProgram();
+    second.exitProgram();
+    EXPECT_EQ(readRecentFiles(first.loadProfile()),
+              (std::vector<std::string>{"/second-b.dwk", "/second-a.dwk", "/first.dwk", "/old.dwk"}));
+}
+
+// A runtime directory that is not private is refused; the program goes on, but
+// says once why the host plug-ins will not find it.
+TEST_F(StartUp, ARefusedLinkDirectoryIsReportedOnce)
+{
+    test::writeFile(home / "Brushes.Dat", "b");
+    test::writeFile(home / "Paints.Dat", "p");
+    test::TempDir elsewhere;
+    std::filesystem::create_directory_symlink(elsewhere.path(), runtime / "daubwerk-link");
+    Application app(session, paths());
+    app.startUp({});
+    app.finishStartUp();
+    EXPECT_FALSE(app.markerHeld());
+    EXPECT_EQ(ui.warnings, std::vector<std::string>{"Host plug-ins will not find this program: the link directory " +
+                                                    (runtime / "daubwerk-link").string() + " is a symbolic link."});
+    app.exitProgram();
+    EXPECT_EQ(ui.warnings.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path())) << "nothing written through the link";
+}
+
+// The undo settings of a project's header: Use Undo (byte 135) and Buffer Size.
+std::pair<int, std::int32_t> storedUndo(const std::filesystem::path& project)
+{
+    const std::string b = test::readFile(project);
+    if (b.size() < 140)
+        return {-1, -1};
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(b[i]); };
+    return {byte(135), static_cast<std::int32_t>(byte(136) | byte(137) << 8 | byte(138) << 16 | byte(139) << 24)};
+}
+
+// A batch run records no undo, but neither its projects nor a project saved with
+// undo off may switch undo off in the program: the user's own settings stay in
+// force and reach the profile at exit, and the file's bytes are kept as they were.
+TEST_F(StartUp, ProjectUndoSettingsNeverOverrideTheProgramsOwn)
+{
+    test::writeFile(home / "daubwerk.ini", "[Undo]\r\nUse Undo=1\r\nBuffer Size=64\r\n");
+    const std::filesystem::path teapot = std::filesystem::path(DAUB_SOURCE_DIR) / "samples" / "teapot.3ds";
+    test::TempDir dir;
+    std::ostringstream out, err;
+    ASSERT_EQ(cli::runCli({"convert", teapot.string(), (dir / "cli.dwk").string(), "--texture-size", "8x8"}, out, err), 0)
+        << err.str();
+    EXPECT_EQ(storedUndo(dir / "cli.dwk" / "cli.dwk"), std::make_pair(1, 64)) << "the CLI stores the profile's settings";
+
+    {
+        test::ScriptedUi otherUi; // a program with undo switched off saves a project
+        Session other(otherUi);
+        other.prefs.useUndo = 0;
+        other.prefs.bufferSizeMegabytes = 3;
+        other.prefs.mapPaths = {teapot.parent_path().string()};
+        ASSERT_TRUE(openDocument(other, teapot));
+        ASSERT_TRUE(saveDocumentTo(other, dir / "off.dwk"));
+    }
+    const std::filesystem::path off = dir / "off.dwk" / "off.dwk";
+    ASSERT_EQ(storedUndo(off), std::make_pair(0, 3));
+
+    Application app(session, paths());
+    app.startUp({});
+    app.finishStartUp();
+    ASSERT_TRUE(openDocument(session, off));
+    EXPECT_EQ(session.prefs.useUndo, 1);
+    EXPECT_EQ(session.prefs.bufferSizeMegabytes, 64);
+    EXPECT_EQ(session.undo.byteSize(), std::size_t{64} << 20);
+    ASSERT_TRUE(saveDocumentTo(session, off));
+    EXPECT_EQ(storedUndo(off), std::make_pair(0, 3)) << "the file's own bytes are written back";
+    app.exitProgram();
+    const platform::Profile written = app.loadProfile();
+    EXPECT_EQ(written.getInt("Undo", "Use Undo", -1), 1);
+    EXPECT_EQ(written.getInt("Undo", "Buffer Size", -1), 64);
 }
 
 } // namespace

@@ -101,6 +101,10 @@ TEST(CliInfo, FailuresExitWithStatusOneAndTheRecordedErrors)
                            "\nERR_INVALID_CHUNK: An invalid chunk structure was encountered while reading the "
                            "database. Usually caused by a corrupt database or file\n");
 
+    const auto lwo2 = (dir / "new.lwo").string();
+    test::writeFile(lwo2, std::string("FORM\0\0\0\4LWO2", 12));
+    EXPECT_EQ(info({lwo2}).err, "Bad Mesh File: " + lwo2 + "\n(LWO2 objects are not supported yet; save as LWOB)\n");
+
     const CliRun unknown = info({(dir / "model.obj").string()});
     EXPECT_EQ(unknown.status, 1);
     EXPECT_EQ(unknown.err, "Bad Mesh File: " + (dir / "model.obj").string() + "\n");

@@ -433,14 +433,70 @@ TEST_F(Lightwave, IndexedSmoothingIsBitIdenticalToThePlainScan)
     EXPECT_GT(smoothedCorners, s.faceCount / 4); // the model really exercises smoothing
 }
 
+// A cone of n sides around a point at height `height` above the ring's centre: face i
+// is (apex, ring i, ring i + 1), so corner a of every face is the apex.
+Bytes cone(int sides, float height, float smoothingAngle)
+{
+    std::vector<Point> points{{0, height, 0}};
+    std::vector<LwobPolygon> faces;
+    for (int i = 0; i < sides; ++i) {
+        const float a = 2 * std::numbers::pi_v<float> * float(i) / float(sides);
+        points.push_back({std::cos(a), 0, std::sin(a)});
+        faces.push_back({{0, std::uint16_t(1 + i), std::uint16_t(1 + (i + 1) % sides)}, 1, {}});
+    }
+    return LwobWriter()
+        .surfaceNames({"Cone"})
+        .points(points)
+        .polygons(faces)
+        .surface(LwobSurface("Cone").smoothingAngle(smoothingAngle))
+        .bytes();
+}
+
+TEST_F(Lightwave, AConeOfSixHundredSidesHasASmoothApex)
+{
+    // Opposite sides meet at 90 degrees, so an angle of 1.6 joins all 600 faces at the
+    // apex: its normal is the cone's axis, exactly as the plain scan makes it.
+    ASSERT_EQ(read(cone(600, 1.0f, 1.6f)), LightwaveFault::None);
+    Scene& s = session.scene;
+    ASSERT_EQ(s.faceCount, 600);
+    const auto imported = s.cornerNormal;
+    for (int f : {0, 299}) {
+        EXPECT_NEAR(imported[0][f], 0.0f, 1e-5f) << f;
+        EXPECT_NEAR(std::abs(imported[1][f]), 1.0f, 1e-5f) << f;
+    }
+    naiveSmooth(s, std::vector<float>{0.999999f, std::cos(1.6f)});
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(std::memcmp(imported[i].data(), s.cornerNormal[i].data(), imported[i].size() * sizeof(float)), 0)
+            << "corner normal array " << i;
+}
+
+TEST_F(Lightwave, AHubTooCrowdedForTheSmoothingBudgetTakesFaceNormals)
+{
+    // 40 000 faces on one point would cost 1.6e9 comparisons there: the hub's corners
+    // keep their faces' normals, while the rim (two faces a point) is still smoothed.
+    ASSERT_EQ(read(cone(40000, 0.5f, 1.6f)), LightwaveFault::None);
+    const Scene& s = scene();
+    for (int f : {0, 12345}) {
+        EXPECT_EQ(s.cornerNormal[0][f], s.faceNormalX[f]) << f;
+        EXPECT_EQ(s.cornerNormal[1][f], s.faceNormalY[f]) << f;
+        EXPECT_EQ(s.cornerNormal[2][f], s.faceNormalZ[f]) << f;
+        const bool rimSmoothed = s.cornerNormal[3][f] != s.faceNormalX[f] || s.cornerNormal[4][f] != s.faceNormalY[f]
+            || s.cornerNormal[5][f] != s.faceNormalZ[f];
+        EXPECT_TRUE(rimSmoothed) << f;
+    }
+}
+
 TEST_F(Lightwave, OtherFormsAreRefusedQuietly)
 {
     const Bytes lwo2 = LwobWriter().points({{0, 0, 0}}).bytes("LWO2");
     const Bytes notIff{'R', 'I', 'F', 'F', 0, 0, 0, 4, 'L', 'W', 'O', 'B'};
     const Bytes shortHeader{'F', 'O', 'R', 'M', 0, 0, 0, 4, 'L', 'W'};
     for (const Bytes* file : {&lwo2, &notIff, &shortHeader}) {
-        EXPECT_EQ(read(*file), LightwaveFault::NotLwob);
-        EXPECT_FALSE(importLightwave(session, *file));
+        const LightwaveFault expected = file == &lwo2 ? LightwaveFault::Lwo2Form : LightwaveFault::NotLwob;
+        EXPECT_EQ(read(*file), expected);
+        LightwaveFault fault = LightwaveFault::None;
+        EXPECT_FALSE(importLightwave(session, *file, {}, &fault));
+        EXPECT_EQ(fault, expected);
         EXPECT_TRUE(scene().empty());
     }
     EXPECT_TRUE(ui.messages.empty());

@@ -4,6 +4,7 @@
 #include "paint/dab.h"
 #include "paint/layer_commands.h"
 #include "paint/undo_preferences.h"
+#include "tools/brush_tool.h"
 #include "tests/paint_layers/layer_fixtures.h"
 #include "tests/paint_layers/reference_paint.h"
 #include "tests/support/scripted_ui.h"
@@ -19,8 +20,10 @@ using test::snapshot;
 // A scene of one material (index 1) painted by the default dab with undo recording,
 // as the dispatcher does it: record, then paint.
 struct Painter {
-    Scene scene;
-    UndoBuffer undo;
+    test::ScriptedUi ui;
+    Session session{ui};
+    Scene& scene = session.scene;
+    UndoBuffer& undo = session.undo;
     DabRandom random{5};
     std::vector<std::uint8_t> mask;
     int radius = 4;
@@ -275,6 +278,34 @@ TEST(Undo, RingWrapLosesTheOldestDabs)
     EXPECT_EQ(snapshot(p.m()), states[30]);
 }
 
+// The user is told when Undo leaves the start of a stroke painted (the ring test
+// above: dabs 1..13 are lost), and not when the whole stroke comes back.
+TEST(Undo, UndoCommandSaysWhenTheStrokeWasCutShort)
+{
+    struct Row {
+        const char* name;
+        int dabs;
+        std::vector<std::string> status;
+    };
+    const Row rows[] = {
+        {"stroke longer than the ring", 30, {std::string(kPartialUndoText)}},
+        {"stroke that fits", 5, {}},
+    };
+    for (const Row& row : rows) {
+        Painter p(256, 256, {3, 0, 0, 0, 0});
+        p.setRadius(60);
+        for (int n = 1; n <= row.dabs; ++n)
+            p.dab(n, static_cast<std::uint16_t>(n * 2000), static_cast<std::uint16_t>(n * 1500));
+        EXPECT_TRUE(runUndoCommand(p.session, UndoCommand::Undo)) << row.name;
+        EXPECT_EQ(p.ui.statusTexts, row.status) << row.name;
+        // Redo and Undo Single never speak of it.
+        p.ui.statusTexts.clear();
+        runUndoCommand(p.session, UndoCommand::Redo);
+        runUndoCommand(p.session, UndoCommand::UndoSingle);
+        EXPECT_TRUE(p.ui.statusTexts.empty()) << row.name;
+    }
+}
+
 // A record larger than the whole ring is not written and leaves undo unavailable;
 // the older history is dropped too, since undoing it under the unrecorded dab would
 // paint stale texels over that dab.
@@ -386,6 +417,7 @@ TEST(UndoPreferences, ReallocateOnChangeAndSwitchOffWhenAllocationFails)
 {
     test::ScriptedUi ui;
     Session session(ui);
+    session.prefs.bufferSizeMegabytes = 1;
     ASSERT_TRUE(session.undo.allocate(1));
     Material m;
     setUpMaterial(m, 8, 8, {3, 0, 0, 0, 0});

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,6 +60,57 @@ TEST(AtomTable, MarkerOfAKilledProcessIsStale)
     EXPECT_FALSE(observer.find(kRunningAtomName));
 }
 
+// Field 22 of /proc/PID/stat, read here without the program's parser.
+std::uint64_t startTimeOf(pid_t pid)
+{
+    const std::string stat = test::readFile("/proc/" + std::to_string(pid) + "/stat");
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 22; ++i)
+        fields >> field;
+    return std::stoull(field);
+}
+
+// A pid in a marker may since have been given to an unrelated process: the start
+// time recorded beside it tells them apart. Lines of a pid alone (older markers)
+// are still honoured by the pid.
+TEST(AtomTable, AReusedPidIsNotAHolder)
+{
+    test::TempDir dir;
+    const auto marker = dir / "DaubLink:Running";
+    AtomTable mine(dir.path());
+    ASSERT_TRUE(mine.add(kRunningAtomName));
+    EXPECT_EQ(test::readFile(marker), std::to_string(getpid()) + " " + std::to_string(startTimeOf(getpid())) + "\n");
+    ASSERT_TRUE(mine.remove(kRunningAtomName));
+
+    // Our parent is alive and stands in for the process that got the pid.
+    const pid_t other = getppid();
+    const std::string pid = std::to_string(other);
+    struct Case {
+        const char* what;
+        std::string marker;
+        bool running;
+    };
+    const Case cases[] = {
+        {"the holder itself", pid + " " + std::to_string(startTimeOf(other)) + "\n", true},
+        {"another process with the holder's pid", pid + " " + std::to_string(startTimeOf(other) + 1) + "\n", false},
+        {"an older marker without start time", pid + "\n", true},
+        {"a start time that is not a number", pid + " soon\n", false},
+    };
+    AtomTable observer(dir.path());
+    for (const Case& c : cases) {
+        test::writeFile(marker, c.marker);
+        EXPECT_EQ(observer.find(kRunningAtomName), c.running) << c.what;
+        EXPECT_EQ(std::filesystem::exists(marker), c.running) << c.what << ": a stale marker is removed";
+    }
+
+    // A line of our own pid left by an earlier process is taken over, not doubled.
+    test::writeFile(marker, std::to_string(getpid()) + " 1\n");
+    ASSERT_TRUE(mine.add(kRunningAtomName));
+    EXPECT_EQ(test::readFile(marker), std::to_string(getpid()) + " " + std::to_string(startTimeOf(getpid())) + "\n");
+    EXPECT_EQ(processStartTime(getpid()), startTimeOf(getpid()));
+}
+
 TEST(AtomTable, RefusesNamesThatEscapeTheDirectory)
 {
     test::TempDir dir;
@@ -83,15 +135,23 @@ TEST(LinkRuntimeDirectory, IsPrivateAndRefusedWhenNot)
     ASSERT_EQ(stat(dir->c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-    // Opened up by someone: no longer trusted.
+    // Opened up by someone: no longer trusted, and the refusal says why.
     chmod(dir->c_str(), 0777);
-    EXPECT_FALSE(linkRuntimeDirectory().has_value());
+    std::string refusal;
+    EXPECT_FALSE(linkRuntimeDirectory(&refusal).has_value());
+    EXPECT_EQ(refusal, "the link directory " + dir->string() + " is open to other users (mode 0777)");
     // A symlink planted in its place is not followed.
     std::filesystem::remove(*dir);
     test::TempDir elsewhere;
     chmod(elsewhere.path().c_str(), 0700);
     std::filesystem::create_directory_symlink(elsewhere.path(), *dir);
-    EXPECT_FALSE(linkRuntimeDirectory().has_value());
+    EXPECT_FALSE(linkRuntimeDirectory(&refusal).has_value());
+    EXPECT_EQ(refusal, "the link directory " + dir->string() + " is a symbolic link");
+    // A file in its place.
+    std::filesystem::remove(*dir);
+    test::writeFile(*dir, "");
+    EXPECT_FALSE(linkRuntimeDirectory(&refusal).has_value());
+    EXPECT_EQ(refusal, "the link directory " + dir->string() + " is not a directory");
 
     // Without XDG_RUNTIME_DIR: a directory named with the uid in the temp directory,
     // refused when someone else made it first.

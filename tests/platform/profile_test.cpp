@@ -1,10 +1,12 @@
 #include "platform/profile.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <optional>
+#include <sys/stat.h>
 
 namespace daub::platform {
 namespace {
@@ -176,6 +178,44 @@ TEST(Profile, SavesAtomicallyAndLoadsBack)
     EXPECT_EQ(back.getInt("Lighting", "BackgroundColour", 0), 200);
 
     EXPECT_FALSE(p.save(dir / "no-such-dir" / "daubwerk.ini"));
+}
+
+// A profile that cannot be read, or not read whole, is never written back: the
+// write would replace the keys that were not read.
+TEST(Profile, OneThatWasNotReadWholeIsNotWrittenBack)
+{
+    const test::HangGuard guard;
+    test::TempDir dir;
+
+    const auto fifo = dir / "fifo.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Profile special;
+    EXPECT_EQ(special.load(fifo), Profile::LoadResult::Unreadable);
+    special.writeInt("Tip", "StartUp", 1);
+    EXPECT_FALSE(special.save(fifo));
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo)) << "not replaced";
+
+    // Our keys at the top, then enough comment lines to pass the limit, then a
+    // section of someone else's that must survive.
+    const auto big = dir / "big.ini";
+    std::string text = "[General Preferences]\nToolLock=1\n";
+    const std::string filler = ";" + std::string(1022, '-') + "\n";
+    while (text.size() <= Profile::kMaxFileBytes)
+        text += filler;
+    text += "[Theirs]\nLate=kept\n";
+    test::writeFile(big, text);
+    Profile cut;
+    EXPECT_EQ(cut.load(big), Profile::LoadResult::TooLarge);
+    EXPECT_EQ(cut.getInt("General Preferences", "ToolLock", 0), 1) << "what was read is used";
+    EXPECT_FALSE(cut.hasKey("Theirs", "Late"));
+    cut.writeInt("General Preferences", "ToolLock", 0);
+    EXPECT_FALSE(cut.writable());
+    EXPECT_FALSE(cut.save(big));
+    EXPECT_TRUE(test::readFile(big) == text) << "the file is left as it was";
+
+    // Replacing the content makes it a profile of its own again.
+    cut.loadText("[A]\nB=1\n");
+    EXPECT_TRUE(cut.save(big));
 }
 
 } // namespace

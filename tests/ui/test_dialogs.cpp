@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_dir.h"
 #include "ui/map_paths_dialog.h"
@@ -91,6 +92,23 @@ private slots:
         daub::ui::TipDialog dialog(daub::ProgramPaths{home.path(), {}});
         QCOMPARE(dialog.tipText(), QStringLiteral("I can't find the tips file (TIPS.TXT) in the Daubwerk root "
                                                   "directory, check to make sure it's there."));
+    }
+
+    // A termination while a message box waits for an answer: the box closes, the
+    // caller gets its answer, and later requests are answered without a dialog.
+    void abandonedDialogsCloseAndAnswerAtOnce()
+    {
+        const daub::test::HangGuard guard;
+        daub::ui::QtUiServices services;
+        QTimer::singleShot(0, [&services] { services.abandonDialogs(); });
+        QCOMPARE(services.message("Waiting", "", daub::MessageIcon::Warning, daub::MessageButtons::YesNo),
+                 daub::MessageAnswer::No);
+        QCOMPARE(services.message("Later", "", daub::MessageIcon::Question, daub::MessageButtons::YesNoCancel),
+                 daub::MessageAnswer::Cancel);
+        QVERIFY(!services.chooseOpenFile({}));
+        QVERIFY(!services.askBitmapTexture({}));
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            QVERIFY2(!widget->isVisible(), qPrintable(widget->metaObject()->className()));
     }
 
     void bitmapTextureDialogAnsweredThroughTheServices()

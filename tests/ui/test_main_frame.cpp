@@ -242,6 +242,45 @@ private slots:
         QVERIFY(profile.find("MapPathCount=0") != std::string::npos);
     }
 
+    // SIGTERM while a start-up warning (an unreadable Brushes.Dat) waits for an
+    // answer: the program still ends through the exit sequence and writes its
+    // profile back, keeping what the profile held.
+    void sigtermDuringAStartUpWarningRunsTheExitSequence()
+    {
+        const QString program = QCoreApplication::applicationDirPath() + "/../bin/daubwerk";
+        if (!QFileInfo::exists(program))
+            QSKIP("daubwerk not built");
+        daub::test::TempDir programHome, programRuntime;
+        daub::test::writeFile(programHome / "Brushes.Dat", ""); // empty: reported at start-up
+        daub::test::writeFile(programHome / "Paints.Dat", "p");
+        daub::test::writeFile(programHome / "daubwerk.ini", "[Mine]\nKeep=this\n");
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DAUBWERK_HOME", QString::fromStdString(programHome.path().string()));
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(programRuntime.path().string()));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(env);
+        process.start(program, {"--no-tip"});
+        QVERIFY(process.waitForStarted());
+        // The starter tips are copied just before the data files are read; the
+        // warning box then stays up, as nobody answers it. Any moment of the
+        // start-up must end the same way, so the wait only makes it likely that
+        // the signal finds the box.
+        QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(programHome / "tips.txt"), 10000);
+        QTest::qWait(1500);
+        const auto marker = programRuntime / "daubwerk-link" / "DaubLink:Running";
+        QVERIFY2(!std::filesystem::exists(marker), "the start-up is still waiting on the warning");
+
+        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY(!std::filesystem::exists(marker));
+        const std::string profile = daub::test::readFile(programHome / "daubwerk.ini");
+        QVERIFY(profile.find("[General Preferences]") != std::string::npos);
+        QVERIFY(profile.find("Keep=this") != std::string::npos);
+    }
+
 private:
     daub::test::IsolatedHome isolated;
 };

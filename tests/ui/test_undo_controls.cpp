@@ -200,7 +200,7 @@ private slots:
         QCOMPARE(session.prefs.bufferSizeMegabytes, 3);
         QCOMPARE(session.undo.byteSize(), std::size_t{3} << 20);
         QCOMPARE(title, QStringLiteral("Undo Preferences"));
-        QCOMPARE(startSize, 1);
+        QCOMPARE(startSize, 256); // the default Buffer Size
         const QString help = QStringLiteral("This slider sets how much memory Daubwerk allocates to the Undo buffer. "
                                             "The larger the amount the more levels of Undo and redo you will have "
                                             "available.");

@@ -88,6 +88,49 @@ TEST_F(InteractionFixture, BrushStrokeCountsDabsOnlyForMovesThatHit)
     EXPECT_TRUE(ui.warnings.empty());
 }
 
+// A mesh that came without texture coordinates shows one texel on every face: a dab
+// there would recolour the whole object. Such faces are held back like misses, and
+// the stroke says why once.
+TEST_F(InteractionFixture, FacesWithoutMappingCoordinatesAreNotPaintedAndWarnOncePerStroke)
+{
+    Scene& s = session.scene;
+    s.objects[0].setName("Teapot01");
+    for (auto& values : s.cornerUV)
+        values[0] = 0; // face 0 (under 55, 55): all corners at one coordinate
+    const std::vector<std::string> warned{noMappingWarning("Teapot01")};
+
+    view.press(at(55, 55));
+    view.move(at(65, 66)); // face 1 has coordinates: painted
+    view.move(at(56, 55));
+    view.release(at(56, 55));
+    EXPECT_EQ(kinds(), "mr");
+    EXPECT_EQ(ui.warnings, warned);
+    EXPECT_EQ(painter.calls[0].event.pick.face, 1);
+
+    // Each stroke warns again; a Ctrl press (sampling) and the sampler only read.
+    ui.warnings.clear();
+    painter.calls.clear();
+    view.press(at(55, 55));
+    view.release(at(55, 55));
+    view.press(at(55, 55, true));
+    view.release(at(55, 55, true));
+    session.currentTool = Tool::Sampler;
+    view.press(at(55, 55));
+    view.release(at(55, 55));
+    EXPECT_EQ(kinds(), "rprpr");
+    EXPECT_EQ(ui.warnings, warned);
+
+    // An object that came with coordinates is trusted, whatever one face holds.
+    ui.warnings.clear();
+    painter.calls.clear();
+    session.currentTool = Tool::Brush;
+    s.objects[0].flags = kObjectHasTexture;
+    view.press(at(55, 55));
+    view.release(at(55, 55));
+    EXPECT_EQ(kinds(), "pr");
+    EXPECT_TRUE(ui.warnings.empty());
+}
+
 TEST_F(InteractionFixture, ToolsThatNeedAFaceIgnoreMissesOthersGetEveryEvent)
 {
     struct Case {
