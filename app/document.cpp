@@ -5,13 +5,17 @@
 #include "app/model_import.h"
 #include "app/recent_files.h"
 #include "session/session.h"
+#include "platform/durable_files.h"
 #include "platform/image_library.h"
+#include "platform/pcx.h"
 #include "interaction/camera.h"
 #include "model/normals.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
 
 #include <unistd.h>
 
@@ -40,9 +44,23 @@ void addRecentFile(Session& session, const std::string& path)
 
 class PcxLayerFiles : public LayerImageFiles {
 public:
-    bool save(const fs::path& path, const CDIB& image) override
+    std::error_code save(const fs::path& path, const CDIB& image) override
     {
-        return m_library.saveBitmap(image, path, SaveFormat::Pcx).ok();
+        auto bytes = encodePcx(image);
+        if (!bytes.ok())
+            return std::make_error_code(std::errc::invalid_argument);
+        return platform::writeFileBytes(path, bytes.value());
+    }
+    bool mayHold(const fs::path& path, int width, int height) override
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            return false;
+        std::array<std::uint8_t, 12> header{};
+        in.read(reinterpret_cast<char*>(header.data()), header.size());
+        const auto declared = pcxDeclaredSize(std::span(header.data(), static_cast<std::size_t>(in.gcount())));
+        // Files of other formats (old projects' TIFF layers) are judged after loading.
+        return !declared || *declared == std::pair{width, height};
     }
     bool load(const fs::path& path, CDIB& image, bool colour) override
     {
@@ -171,7 +189,14 @@ bool saveDocumentTo(Session& session, const fs::path& path, const WindowRect& wi
         return false;
     }
     ui.setStatusText("Saving file " + path.string() + std::string(kPleaseWait));
-    const ProjectWriteResult w = writeProject(session, path, window, pcxLayerImageFiles());
+    ProjectWriteResult w = writeProject(session, path, window, pcxLayerImageFiles());
+    if (w.readOnly &&
+        ui.message(w.projectPath.filename().string() + " is read-only.\nReplace it anyway?", "",
+                   MessageIcon::Question, MessageButtons::YesNo) == MessageAnswer::Yes) {
+        ProjectWriteOptions options;
+        options.replaceReadOnly = true;
+        w = writeProject(session, path, window, pcxLayerImageFiles(), options);
+    }
     ui.setStatusText("Ready");
     if (!w.ok) {
         ui.message(w.error, "", MessageIcon::Stop);

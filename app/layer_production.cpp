@@ -1,10 +1,12 @@
 #include "app/layer_production.h"
 
 #include "app/fit_draw.h"
+#include "model/layer_memory.h"
 #include "session/session.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace daub {
 
@@ -148,11 +150,21 @@ int produceLayers(Session& session)
     Scene& scene = session.scene;
     UiServices& ui = session.ui();
     ui.setStatusText("Producing paint layers...");
+
+    // First every material's size and kind, from its maps and the dialogs; nothing is
+    // allocated until the whole scene is known to fit.
+    struct Plan {
+        bool textured = false;
+        bool generated = false;
+        int width = 0;
+        int height = 0;
+        std::array<FitMode, kMapTypeCount> fit{};
+    };
+    std::vector<Plan> plans(scene.materials.size());
+    std::uint64_t layerBytes = 0;
     for (std::size_t mi = 1; mi < scene.materials.size(); ++mi) {
         Material& m = scene.materials[mi];
-        for (LayerStack& st : m.stacks)
-            st.viewers.fill(nullptr);
-
+        Plan& plan = plans[mi];
         TexturemapSizeRequest sizes;
         sizes.materialName = std::string(m.nameView());
         bool textured = false;
@@ -175,34 +187,55 @@ int produceLayers(Session& session)
             textured = true;
         }
 
-        int width = sizes.width, height = sizes.height;
-        bool generated = false;
-        std::array<FitMode, kMapTypeCount> fit{};
+        plan.width = sizes.width;
+        plan.height = sizes.height;
         if (!textured) {
             const auto choice = ui.askBitmapTexture({sizes.materialName, 512, 512});
             if (!choice) {
                 undoProduction(scene, mi - 1);
                 return kProductionCancelled;
             }
-            if (!choice->generateFromDiffuse) {
-                m.textured = 0;
+            if (!choice->generateFromDiffuse)
                 continue;
-            }
-            width = std::abs(choice->width);
-            height = std::abs(choice->height);
-            generated = true;
+            plan.width = std::abs(choice->width);
+            plan.height = std::abs(choice->height);
+            plan.generated = true;
         } else if (mismatch) {
             const auto choice = ui.askTexturemapSize(sizes);
             if (!choice) {
                 undoProduction(scene, mi - 1);
                 return kProductionCancelled;
             }
-            width = std::abs(choice->width);
-            height = std::abs(choice->height);
-            fit = choice->fit;
+            plan.width = std::abs(choice->width);
+            plan.height = std::abs(choice->height);
+            plan.fit = choice->fit;
+        }
+        plan.textured = true;
+        // A renderer layer per map type, and a base layer with its alpha where there is content.
+        for (const MapTypeInfo& info : kMapTypes) {
+            const bool colour = info.type == MapType::Colour;
+            const bool base = slotImage(m, info.type) || (colour && plan.generated);
+            layerBytes += layerStackBytes(plan.width, plan.height, colour, base ? 2 : 1);
+        }
+    }
+    if (layerBytes > session.layerMemoryLimit) {
+        undoProduction(scene, scene.materials.size() - 1);
+        ui.message(layerMemoryRefusal(layerBytes, session.layerMemoryLimit), "", MessageIcon::Stop);
+        return kProductionCancelled;
+    }
+
+    for (std::size_t mi = 1; mi < scene.materials.size(); ++mi) {
+        Material& m = scene.materials[mi];
+        const Plan& plan = plans[mi];
+        for (LayerStack& st : m.stacks)
+            st.viewers.fill(nullptr);
+        if (!plan.textured) {
+            m.textured = 0;
+            continue;
         }
         m.textured = 1;
-        if (width <= 0 || height <= 0 || !produceMaterial(m, width, height, generated, fit)) {
+        if (plan.width <= 0 || plan.height <= 0 ||
+            !produceMaterial(m, plan.width, plan.height, plan.generated, plan.fit)) {
             undoProduction(scene, mi);
             ui.message(kNotEnoughMemory, "", MessageIcon::Stop);
             return kProductionCancelled;

@@ -1,16 +1,21 @@
 #include "io/project_file.h"
 
+#include "model/layer_memory.h"
 #include "session/session.h"
 #include "io/project_paint_block.h"
 #include "platform/byte_io.h"
+#include "platform/durable_files.h"
 #include "platform/file_bytes.h"
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <fcntl.h>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace daub {
@@ -238,44 +243,96 @@ bool readSettings(ByteReader& in, Preferences& p)
     return true;
 }
 
-// Writes bytes to path and flushes them to the disk.
-bool writeFileDurably(const fs::path& path, std::span<const std::uint8_t> bytes)
+// Every layer file name a scene of materialCount materials could have left behind,
+// in both extensions ever used.
+template <typename Fn>
+void forEachPossibleLayerFile(int materialCount, Fn&& fn)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
+    for (int m = 1; m <= materialCount; ++m)
+        for (const MapTypeInfo& info : kMapTypes)
+            for (int j = 0; j < kMaxLayers; ++j)
+                for (bool alpha : {false, true})
+                    for (std::string_view ext : {"pcx", "tif"})
+                        fn(layerFileName(m, info.type, j, alpha, ext));
+}
+
+mode_t existingMode(const fs::path& path, mode_t fallback)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : fallback;
+}
+
+bool isReadOnlyFile(const fs::path& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) {
-            ::close(fd);
-            return false;
+    // The mode says what the owner meant even where access() would let root through.
+    return (st.st_mode & 0222) == 0 || (::access(path.c_str(), W_OK) != 0 && errno == EACCES);
+}
+
+// Writes the layer files and the project file, each to where(name), flushed, each
+// keeping the mode of the file of that name in keepModeFrom. Returns the names written.
+struct WrittenFiles {
+    std::error_code error;
+    std::set<std::string> names;
+};
+
+WrittenFiles writeProjectFiles(const Session& session, const WindowRect& window, LayerImageFiles& files,
+                               const std::string& projectName, const fs::path& keepModeFrom,
+                               const std::function<fs::path(const std::string&)>& where,
+                               const platform::FileStepHook& hook)
+{
+    WrittenFiles out;
+    const Scene& s = session.scene;
+    auto finish = [&](const std::string& name) {
+        const fs::path target = where(name);
+        const mode_t oldMode = existingMode(keepModeFrom / name, 0);
+        if (oldMode != 0 && ::chmod(target.c_str(), oldMode) != 0)
+            return std::error_code(errno, std::generic_category());
+        return platform::syncFile(target, hook);
+    };
+    for (std::size_t m = 1; m < s.materials.size(); ++m) {
+        const Material& mat = s.materials[m];
+        if (mat.textured != 1)
+            continue;
+        for (const MapTypeInfo& info : kMapTypes) {
+            const LayerStack& st = mat.stack(info.type);
+            for (int j = 0; j < st.layerCount; ++j) {
+                for (bool alpha : {false, true}) {
+                    if (alpha && j == 0)
+                        continue;
+                    const CDIB* image = (alpha ? st.alphas : st.images)[static_cast<std::size_t>(j)].get();
+                    const std::string name = layerFileName(static_cast<int>(m), info.type, j, alpha);
+                    out.names.insert(name);
+                    if (!image) {
+                        out.error = std::make_error_code(std::errc::invalid_argument);
+                        return out;
+                    }
+                    out.error = files.save(where(name), *image);
+                    if (!out.error)
+                        out.error = finish(name);
+                    if (out.error)
+                        return out;
+                }
+            }
         }
-        done += static_cast<std::size_t>(n);
     }
-    const bool synced = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && synced;
+    const std::vector<std::uint8_t> bytes = encodeProject(session, window);
+    out.names.insert(projectName);
+    out.error = platform::writeFileBytes(where(projectName), bytes);
+    if (!out.error)
+        out.error = finish(projectName);
+    return out;
 }
 
-bool syncFile(const fs::path& path)
+std::string savingError(const fs::path& projectPath, std::error_code error)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
+    std::string text = "Error saving " + projectPath.filename().string();
+    if (error)
+        text += ": " + error.message();
+    return text;
 }
-
-void syncDirectory(const fs::path& dir)
-{
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 
 } // namespace
 
@@ -408,85 +465,173 @@ fs::path projectFileOfDirectory(const fs::path& path)
     return fs::is_regular_file(inside, ec) ? inside : path;
 }
 
-ProjectWriteResult writeProject(Session& session, const fs::path& path, const WindowRect& window,
-                                LayerImageFiles& files)
+namespace {
+
+// The whole directory at once: the new project is built beside the old one and
+// swapped in. The user's own files in the directory are carried over as links.
+// fallBack is set when this file system or directory does not allow the swap.
+ProjectWriteResult saveBySwap(const Session& session, const fs::path& dir, const fs::path& projectPath,
+                              const WindowRect& window, LayerImageFiles& files, const platform::FileStepHook& hook,
+                              bool& fallBack)
 {
     ProjectWriteResult result;
+    result.projectPath = projectPath;
+    // Through a symbolic link to the project's directory, the real directory is replaced.
     std::error_code ec;
-    fs::path projectPath = path;
-    if (!fs::exists(path, ec)) {
-        // A new project gets a directory of its own, named exactly as the file.
-        if (!fs::create_directories(path, ec)) {
-            result.error = "Error saving " + path.filename().string();
+    fs::path real = dir;
+    if (fs::is_symlink(fs::symlink_status(dir, ec))) {
+        real = fs::canonical(dir, ec);
+        if (ec) {
+            result.error = savingError(projectPath, ec);
             return result;
         }
-        projectPath = path / path.filename();
-    } else if (fs::is_directory(path, ec)) {
-        projectPath = path / path.filename();
     }
-    result.projectPath = projectPath;
-    const fs::path dir = projectPath.parent_path().empty() ? fs::path(".") : projectPath.parent_path();
-    const std::string tempSuffix = ".saving-" + std::to_string(::getpid());
-
-    // Everything is written under temporary names; only when all of it is on the disk
-    // are the old files replaced.
-    std::vector<std::pair<fs::path, fs::path>> written; // temp, final
-    auto failed = [&](const fs::path& what) {
-        for (const auto& [temp, final] : written)
-            fs::remove(temp, ec);
-        result.error = "Error saving " + what.filename().string();
+    platform::DirectoryReplacement replacement(real, hook);
+    std::error_code error = replacement.begin();
+    if (error) {
+        fallBack = fs::exists(real, ec) && platform::swapNotPossible(error);
+        result.error = savingError(projectPath, error);
         return result;
-    };
-
-    const Scene& s = session.scene;
-    std::set<std::string> layerNames;
-    for (std::size_t m = 1; m < s.materials.size(); ++m) {
-        const Material& mat = s.materials[m];
-        if (mat.textured != 1)
-            continue;
-        for (const MapTypeInfo& info : kMapTypes) {
-            const LayerStack& st = mat.stack(info.type);
-            for (int j = 0; j < st.layerCount; ++j) {
-                for (bool alpha : {false, true}) {
-                    if (alpha && j == 0)
-                        continue;
-                    const CDIB* image = (alpha ? st.alphas : st.images)[static_cast<std::size_t>(j)].get();
-                    const std::string name = layerFileName(static_cast<int>(m), info.type, j, alpha);
-                    const fs::path final = dir / name;
-                    const fs::path temp = dir / (name + tempSuffix);
-                    written.emplace_back(temp, final);
-                    if (!image || !files.save(temp, *image) || !syncFile(temp))
-                        return failed(projectPath);
-                    layerNames.insert(name);
-                }
-            }
-        }
     }
-    const std::vector<std::uint8_t> bytes = encodeProject(session, window);
-    const fs::path projectTemp = dir / (projectPath.filename().string() + tempSuffix);
-    written.emplace_back(projectTemp, projectPath);
-    if (!writeFileDurably(projectTemp, bytes))
-        return failed(projectPath);
+    const fs::path staging = replacement.staging();
+    const WrittenFiles written =
+        writeProjectFiles(session, window, files, projectPath.filename().string(), dir,
+                          [&](const std::string& name) { return staging / name; }, hook);
+    if (written.error) {
+        result.error = savingError(projectPath, written.error);
+        return result;
+    }
+    std::set<std::string> dropped;
+    forEachPossibleLayerFile(session.scene.materialCount, [&](const std::string& name) { dropped.insert(name); });
+    error = replacement.carryOver([&](const std::string& name) {
+        return !written.names.count(name) && !dropped.count(name);
+    });
+    if (!error)
+        error = replacement.commit();
+    if (error) {
+        fallBack = platform::swapNotPossible(error);
+        result.error = savingError(projectPath, error);
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
 
-    for (const auto& [temp, final] : written) {
-        fs::rename(temp, final, ec);
-        if (ec)
-            return failed(projectPath);
+// For a project file that shares its directory with other things (the layout of
+// projects made elsewhere): every file is written under a temporary name and renamed
+// over the old one only once all are complete. Not all-or-nothing across the renames.
+ProjectWriteResult saveInPlace(const Session& session, const fs::path& dir, const fs::path& projectPath,
+                               const WindowRect& window, LayerImageFiles& files, const platform::FileStepHook& hook)
+{
+    ProjectWriteResult result;
+    result.projectPath = projectPath;
+    const std::string tempSuffix = platform::savingSuffix();
+    const WrittenFiles written =
+        writeProjectFiles(session, window, files, projectPath.filename().string(), dir,
+                          [&](const std::string& name) { return dir / (name + tempSuffix); }, hook);
+    std::error_code ec;
+    auto removeTemporaries = [&] {
+        for (const std::string& name : written.names)
+            fs::remove(dir / (name + tempSuffix), ec);
+    };
+    if (written.error) {
+        removeTemporaries();
+        result.error = savingError(projectPath, written.error);
+        return result;
+    }
+    // The project file goes last: until it is renamed the old project names its layers.
+    std::vector<std::string> order(written.names.begin(), written.names.end());
+    std::stable_partition(order.begin(), order.end(),
+                          [&](const std::string& n) { return n != projectPath.filename().string(); });
+    for (const std::string& name : order) {
+        std::error_code renameError;
+        if (hook)
+            renameError = hook(platform::FileStep::Rename, dir / name);
+        if (!renameError)
+            fs::rename(dir / (name + tempSuffix), dir / name, renameError);
+        if (renameError) {
+            removeTemporaries();
+            result.error = savingError(projectPath, renameError);
+            return result;
+        }
     }
     // Layer files of layers that no longer exist would be read by nobody, but they
     // would confuse a later save of more layers; remove them now.
-    for (int m = 1; m <= s.materialCount; ++m)
-        for (const MapTypeInfo& info : kMapTypes)
-            for (int j = 0; j < kMaxLayers; ++j)
-                for (bool alpha : {false, true})
-                    for (std::string_view ext : {"pcx", "tif"}) {
-                        const std::string name = layerFileName(m, info.type, j, alpha, ext);
-                        if (!layerNames.count(name))
-                            fs::remove(dir / name, ec);
-                    }
-    syncDirectory(dir);
+    forEachPossibleLayerFile(session.scene.materialCount, [&](const std::string& name) {
+        if (!written.names.count(name))
+            fs::remove(dir / name, ec);
+    });
+    if (const std::error_code e = platform::syncDirectory(dir, hook)) {
+        result.error = savingError(projectPath, e);
+        return result;
+    }
     result.ok = true;
     return result;
+}
+
+} // namespace
+
+ProjectWriteResult writeProject(Session& session, const fs::path& path, const WindowRect& window,
+                                LayerImageFiles& files, const ProjectWriteOptions& options)
+{
+    std::error_code ec;
+    fs::path projectPath = path;
+    // A new project gets a directory of its own, named exactly as the file.
+    if (!fs::exists(path, ec) || fs::is_directory(path, ec))
+        projectPath = path / path.filename();
+    const fs::path dir = projectPath.parent_path().empty() ? fs::path(".") : projectPath.parent_path();
+
+    ProjectWriteResult result;
+    result.projectPath = projectPath;
+    if (fs::is_directory(dir, ec))
+        platform::removeStaleTemporaries(dir);
+    if (isReadOnlyFile(projectPath) && !options.replaceReadOnly) {
+        result.readOnly = true;
+        result.error = "Error saving " + projectPath.filename().string() + ": the file is read-only";
+        return result;
+    }
+    // Only a directory that is the project's own can be replaced as a whole.
+    if (dir.filename() == projectPath.filename()) {
+        bool fallBack = false;
+        result = saveBySwap(session, dir, projectPath, window, files, options.fileStepHook, fallBack);
+        if (result.ok || !fallBack)
+            return result;
+    }
+    return saveInPlace(session, dir, projectPath, window, files, options.fileStepHook);
+}
+
+std::optional<std::string> checkLayerRecords(Scene& scene)
+{
+    for (std::size_t mi = 0; mi < scene.materials.size(); ++mi) {
+        Material& m = scene.materials[mi];
+        // No writer produces a count outside 0..20, whatever the material: such a
+        // record is damage the checksums could not catch.
+        for (const LayerStack& st : m.stacks)
+            if (st.layerCount < 0 || st.layerCount > kMaxLayers)
+                return kBadProject6;
+        // The Default material and untextured ones never have layer files or names.
+        const bool textured = mi > 0 && m.textured == 1;
+        for (LayerStack& st : m.stacks) {
+            st.viewers.fill(nullptr);
+            if (!textured)
+                st.layerCount = 0;
+        }
+        if (textured) {
+            const bool sizeOk = m.mapWidth > 0 && m.mapHeight > 0 &&
+                                static_cast<std::uint64_t>(m.mapWidth) * static_cast<std::uint64_t>(m.mapHeight) <=
+                                    kMaxMapPixels;
+            for (const LayerStack& st : m.stacks)
+                if (!sizeOk && st.layerCount > 0)
+                    return kBadProject6;
+        }
+        // A current layer outside its stack would be painted into by whoever trusts it.
+        for (int t = 0; t < kMapTypeCount; ++t) {
+            std::int8_t& current = m.currentLayer[static_cast<std::size_t>(t)];
+            if (current < 0 || current >= m.stacks[static_cast<std::size_t>(t)].layerCount)
+                current = 0;
+        }
+    }
+    return std::nullopt;
 }
 
 ProjectReadResult decodeProject(Session& session, std::span<const std::uint8_t> bytes, const fs::path& directory,
@@ -620,24 +765,16 @@ ProjectReadResult decodeProject(Session& session, std::span<const std::uint8_t> 
         return refuse(kBadProject6);
     }
 
-    // Layer stacks: counts and sizes must describe layers we can hold.
-    for (std::size_t mi = 1; mi < s.materials.size(); ++mi) {
-        Material& m = s.materials[mi];
-        for (LayerStack& st : m.stacks) {
-            st.viewers.fill(nullptr);
-            if (m.textured != 1)
-                st.layerCount = 0;
-        }
-        if (m.textured != 1)
-            continue;
-        const bool sizeOk = m.mapWidth > 0 && m.mapHeight > 0 &&
-                            static_cast<std::uint64_t>(m.mapWidth) * static_cast<std::uint64_t>(m.mapHeight) <= kMaxMapPixels;
-        for (const LayerStack& st : m.stacks) {
-            if (st.layerCount < 0 || st.layerCount > kMaxLayers || (!sizeOk && st.layerCount > 0)) {
-                return refuse(kBadProject6);
-            }
-        }
-    }
+    if (const auto refusal = checkLayerRecords(s))
+        return refuse(*refusal);
+    // What the layers will take, before the first of them is allocated.
+    std::uint64_t layerBytes = 0;
+    for (const Material& m : s.materials)
+        for (const MapTypeInfo& info : kMapTypes)
+            layerBytes += layerStackBytes(m.mapWidth, m.mapHeight, info.type == MapType::Colour,
+                                          m.stack(info.type).layerCount);
+    if (layerBytes > session.layerMemoryLimit)
+        return refuse(layerMemoryRefusal(layerBytes, session.layerMemoryLimit));
 
     for (std::size_t mi = 1; mi < s.materials.size(); ++mi) {
         Material& m = s.materials[mi];
@@ -662,7 +799,8 @@ ProjectReadResult decodeProject(Session& session, std::span<const std::uint8_t> 
                     auto image = std::make_unique<CDIB>();
                     const bool wantColour = colour && !alpha;
                     const std::string name = layerFileName(static_cast<int>(mi), info.type, j, alpha, imageExtension);
-                    const bool loaded = files->load(directory / name, *image, wantColour) &&
+                    const bool loaded = files->mayHold(directory / name, m.mapWidth, m.mapHeight) &&
+                                        files->load(directory / name, *image, wantColour) &&
                                         image->width() == m.mapWidth && image->height() == m.mapHeight &&
                                         image->bitsPerPixel() == (wantColour ? 24 : 8);
                     if (!loaded) {
@@ -682,12 +820,6 @@ ProjectReadResult decodeProject(Session& session, std::span<const std::uint8_t> 
                     return refuse(kBadProject6);
                 }
             }
-        }
-        for (int t = 0; t < kMapTypeCount; ++t) {
-            const int count = m.stacks[static_cast<std::size_t>(t)].layerCount;
-            std::int8_t& current = m.currentLayer[static_cast<std::size_t>(t)];
-            if (current < 0 || current >= count)
-                current = 0;
         }
     }
     if (in.failed()) {
@@ -717,6 +849,10 @@ ProjectReadResult readProject(Session& session, const fs::path& path, LayerImage
 {
     std::vector<std::uint8_t> bytes;
     ProjectReadResult result;
+    // What killed saves left behind is of no use to anyone; a save still running keeps its own.
+    std::error_code ec;
+    if (fs::is_directory(path.parent_path().empty() ? fs::path(".") : path.parent_path(), ec))
+        platform::removeStaleTemporaries(path.parent_path().empty() ? fs::path(".") : path.parent_path());
     if (platform::readFileBytes(path, bytes) != platform::FileReadError::None) {
         result.message = kBadProject1;
     } else {

@@ -4,18 +4,23 @@
 // two checksum pairs. Layer pixels live beside it, one PCX file per layer image and
 // per layer alpha, named "M<m><letter>M<j>.pcx" / "M<m><letter>A<j>.pcx".
 //
-// Saving never destroys the previous copy: every file is written under a temporary
-// name first and only renamed over the old ones once all of them are complete.
+// Saving is all or nothing: a project in its own directory is rebuilt beside it and
+// swapped in whole, so a failure or a crash at any point leaves the complete old or the
+// complete new project (and the old one whenever the save reports failure). The
+// temporaries a killed save leaves are removed by the next save or open.
 // Reading never trusts a count that the file's length cannot hold, and builds the new
 // tables aside so a refused file leaves the brush and paint tables as they were.
 
 #include "model/map_types.h"
+#include "platform/durable_files.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace daub {
@@ -24,6 +29,7 @@ class ByteReader;
 class ByteWriter;
 class CDIB;
 class Session;
+struct Scene;
 
 struct ProjectChecksum {
     std::uint32_t sum = 0;
@@ -59,15 +65,32 @@ std::string layerFileName(int material, MapType type, int layer, bool alpha, std
 class LayerImageFiles {
 public:
     virtual ~LayerImageFiles() = default;
-    virtual bool save(const std::filesystem::path& path, const CDIB& image) = 0;
+    // Writes a new file (need not flush it: the caller does). Returns the system's error.
+    virtual std::error_code save(const std::filesystem::path& path, const CDIB& image) = 0;
     // Loads into image as 24-bit (colour) or 8-bit grey; false when missing or unreadable.
     virtual bool load(const std::filesystem::path& path, CDIB& image, bool colour) = 0;
+    // Asked before load, without decoding: false when the file is missing or declares
+    // another size, so a damaged or foreign file never makes a layer of its own size.
+    virtual bool mayHold(const std::filesystem::path& path, int width, int height)
+    {
+        (void)width;
+        (void)height;
+        return std::filesystem::exists(path);
+    }
 };
 
 struct ProjectWriteResult {
     bool ok = false;
     std::filesystem::path projectPath; // the path actually written (new projects get a directory)
-    std::string error;                 // why it failed, for the user
+    std::string error;                 // why it failed, for the user ("Error saving car.dwk: <reason>")
+    bool readOnly = false;             // refused because the project file is read-only
+};
+
+struct ProjectWriteOptions {
+    // A read-only project file is refused (readOnly) unless the user agreed to replace it.
+    bool replaceReadOnly = false;
+    // Tests: sees, and may fail, every flush and rename of the save.
+    platform::FileStepHook fileStepHook;
 };
 
 // A project is saved as a directory holding a file of the same name ("car.dwk/car.dwk").
@@ -79,9 +102,12 @@ std::filesystem::path projectFileOfDirectory(const std::filesystem::path& path);
 
 // Writes the session's scene as a project. When nothing exists at path yet, a
 // directory of that exact name is created and the file goes inside it under its own
-// last path component. On failure the previous project files are untouched.
+// last path component (its parent must exist; a failed save leaves no directory).
+// When path is a directory the project file inside it is meant. Files of the user's
+// in the project's directory are kept; stale layer files are dropped; replaced files
+// keep their permissions. On failure the previous project is as it was.
 ProjectWriteResult writeProject(Session& session, const std::filesystem::path& path, const WindowRect& window,
-                                LayerImageFiles& files);
+                                LayerImageFiles& files, const ProjectWriteOptions& options = {});
 
 // Serialises everything but the layer images (used by writeProject and by tests).
 std::vector<std::uint8_t> encodeProject(const Session& session, const WindowRect& window);
@@ -92,7 +118,16 @@ struct ProjectReadResult {
     WindowRect window;
 };
 
-// Reads a project into the session, whose scene must be empty. Shows refusals through
+// The one check of the layer fields of a parsed project's material records, the
+// Default material (index 0) included, made before any layer is allocated: every
+// stack count must lie in 0..20 and a textured material with layers needs a map size
+// that can be held. Settles what needs no refusal: materials that cannot have layers
+// (the Default one, untextured ones) get empty stacks, and a current layer outside
+// its stack becomes 0. Returns the refusal text, or nothing when the records can be used.
+std::optional<std::string> checkLayerRecords(Scene& scene);
+
+// Reads a project into the session, whose scene must be empty. Removes the temporaries
+// of killed saves beside it first. Shows refusals through
 // the session's UiServices; on failure the scene stays empty and the brush and paint
 // tables stay as they were.
 ProjectReadResult readProject(Session& session, const std::filesystem::path& path, LayerImageFiles& files);

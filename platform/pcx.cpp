@@ -86,6 +86,19 @@ std::uint8_t* encodeLine(const std::uint8_t* line, std::size_t count, std::uint8
 
 } // namespace
 
+std::optional<std::pair<int, int>> pcxDeclaredSize(std::span<const std::uint8_t> bytes)
+{
+    constexpr std::size_t kWindowEnd = 12;
+    if (bytes.size() < kWindowEnd || !looksLikePcx(bytes))
+        return std::nullopt;
+    ByteReader in(bytes.first(kWindowEnd));
+    in.skip(4);
+    const int xMin = in.u16le(), yMin = in.u16le(), xMax = in.u16le(), yMax = in.u16le();
+    if (xMax < xMin || yMax < yMin)
+        return std::nullopt;
+    return std::pair{xMax - xMin + 1, yMax - yMin + 1};
+}
+
 bool looksLikePcx(std::span<const std::uint8_t> bytes)
 {
     // Only the first four bytes, so that a file cut inside its header is still known

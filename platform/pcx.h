@@ -20,6 +20,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <span>
 #include <vector>
 
@@ -35,6 +37,10 @@ enum class PcxTarget {
 // True when the first four bytes are those of a PCX header (maker, version,
 // encoding, depth).
 bool looksLikePcx(std::span<const std::uint8_t> bytes);
+
+// The image size a PCX header declares (its first 12 bytes suffice), without decoding;
+// nothing for bytes that are not a PCX header or declare an empty window.
+std::optional<std::pair<int, int>> pcxDeclaredSize(std::span<const std::uint8_t> bytes);
 
 // Encodes an 8-bit grey or 24-bit CDIB (the depth plane of a back buffer is not
 // stored). Fails with WrongDepth for an empty bitmap and TooLarge past 65536 pixels

@@ -4,6 +4,7 @@
 // through the UiServices it is given (not owned). Nothing program-wide lives in a
 // global, so tests can run several sessions side by side.
 
+#include "model/layer_memory.h"
 #include "model/preferences.h"
 #include "model/scene.h"
 #include "model/tool.h"
@@ -75,6 +76,8 @@ public:
     std::string saveDirectory;
     // Directory of the last map saved by "Save all render maps", where the next one starts.
     std::string renderMapDirectory;
+    // Scenes whose layers would need more bytes than this are refused before any layer is allocated.
+    std::uint64_t layerMemoryLimit = defaultLayerMemoryLimit();
 
 private:
     UiServices& m_ui;

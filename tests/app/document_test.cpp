@@ -1,3 +1,4 @@
+#include "platform/cdib.h"
 #include "app/document.h"
 #include "session/session.h"
 #include "io/project_file.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace daub {
 namespace {
@@ -84,6 +86,46 @@ TEST_F(Document, ImportedModelBecomesAProjectThatReopensEqualAndSavesIdentically
     ASSERT_TRUE(saveDocument(reopened));
     EXPECT_EQ(firstDifference(bytesOf(project / "pot.dwk"), firstProject), std::string::npos);
     EXPECT_EQ(firstDifference(bytesOf(project / "M1CM1.pcx"), firstLayer), std::string::npos);
+}
+
+TEST_F(Document, AReadOnlyProjectIsReplacedOnlyWhenTheUserSaysYes)
+{
+    ASSERT_TRUE(openDocument(session, kSamples / "vase.lwo", {{kSamples}, false}));
+    const fs::path project = dir / "vase.dwk";
+    ASSERT_TRUE(saveDocumentTo(session, project));
+    const fs::path file = project / "vase.dwk";
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    const std::string before = bytesOf(file);
+    session.scene.view.zoom *= 2;
+    const std::string question = "vase.dwk is read-only.\nReplace it anyway?";
+
+    ui.messages.clear();
+    ui.answers = {MessageAnswer::No};
+    EXPECT_FALSE(saveDocumentTo(session, file));
+    EXPECT_EQ(ui.messageTexts(),
+              (std::vector<std::string>{question, "Error saving vase.dwk: the file is read-only"}));
+    EXPECT_EQ(ui.messages[0].buttons, MessageButtons::YesNo);
+    EXPECT_EQ(bytesOf(file), before);
+
+    ui.messages.clear();
+    ui.answers = {MessageAnswer::Yes};
+    EXPECT_TRUE(saveDocumentTo(session, file));
+    EXPECT_EQ(ui.messageTexts(), std::vector<std::string>{question});
+    EXPECT_NE(bytesOf(file), before);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
+TEST_F(Document, LayerFilesAreCheckedForTheirDeclaredSizeBeforeLoading)
+{
+    CDIB image;
+    ASSERT_TRUE(image.createGrey(5, 3));
+    LayerImageFiles& files = pcxLayerImageFiles();
+    ASSERT_FALSE(files.save(dir / "M1BM1.pcx", image));
+    EXPECT_TRUE(files.mayHold(dir / "M1BM1.pcx", 5, 3));
+    EXPECT_FALSE(files.mayHold(dir / "M1BM1.pcx", 16384, 16384)); // declares another size
+    EXPECT_FALSE(files.mayHold(dir / "M1BM2.pcx", 5, 3));         // missing
 }
 
 TEST_F(Document, OpenDispatchesByExtensionAndReportsBadFiles)

@@ -121,6 +121,41 @@ TEST_F(LayerProduction, CancelStopsAndReleasesWhatWasMade)
     EXPECT_FALSE(material(1).mapSlots[0].inUse());
 }
 
+TEST_F(LayerProduction, AScenePastTheLayerMemoryLimitIsRefusedBeforeAnyLayerIsMade)
+{
+    // Four generated 512 x 512 materials: Colour renderer and base layers (768 KB
+    // each) and the base's alpha (256 KB), and one 256 KB renderer layer for each of
+    // the other four map types: 2.75 MB per material, 11 MB in all.
+    const std::uint64_t perMaterial = 2 * 786432 + 262144 + 4 * 262144;
+    session.layerMemoryLimit = std::uint64_t{8} << 20;
+    EXPECT_EQ(produceLayers(session), kProductionCancelled);
+    EXPECT_EQ(ui.messageTexts(), std::vector<std::string>{
+                                     "This scene needs 11 MB of layer memory, more than the 8 MB this machine can "
+                                     "give.  Cannot load"});
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_EQ(material(i).stack(MapType::Colour).layerCount, 0) << i;
+
+    ui.messages.clear();
+    session.layerMemoryLimit = 4 * perMaterial;
+    EXPECT_EQ(produceLayers(session), 0);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST(LayerMemory, AThousandMaterialsAskForGigabytes)
+{
+    // The 17 KB 3D Studio file of a thousand materials, each given the default 512 x 512.
+    test::ScriptedUi ui;
+    Session session(ui);
+    session.scene.objectCount = 0;
+    session.scene.materialCount = 1000;
+    ASSERT_TRUE(session.allocateScene(false));
+    session.layerMemoryLimit = std::uint64_t{1} << 30;
+    EXPECT_EQ(produceLayers(session), kProductionCancelled);
+    EXPECT_EQ(ui.messageTexts(), std::vector<std::string>{
+                                     "This scene needs 2.7 GB of layer memory, more than the 1.0 GB this machine can "
+                                     "give.  Cannot load"});
+}
+
 TEST(FitDraw, ScaleTileAndDecal)
 {
     // Source: 2x1, a black and a white pixel.

@@ -10,6 +10,10 @@
 
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace daub {
 namespace {
@@ -22,10 +26,10 @@ class RawLayerFiles : public LayerImageFiles {
 public:
     int savesBeforeFailure = -1; // fail the n-th save (0-based); -1 never
 
-    bool save(const fs::path& path, const CDIB& image) override
+    std::error_code save(const fs::path& path, const CDIB& image) override
     {
         if (savesBeforeFailure == 0)
-            return false;
+            return std::make_error_code(std::errc::no_space_on_device);
         if (savesBeforeFailure > 0)
             --savesBeforeFailure;
         ByteWriter w;
@@ -34,7 +38,7 @@ public:
         w.i32le(image.bitsPerPixel());
         w.bytes(image.bits(), image.byteSize());
         test::writeFile(path, std::string(w.buffer().begin(), w.buffer().end()));
-        return true;
+        return {};
     }
     bool load(const fs::path& path, CDIB& image, bool colour) override
     {
@@ -275,6 +279,11 @@ TEST_F(ProjectFileTest, DamagedFilesAreRefusedWithTheirMessages)
              resealTrailer(b);
          },
          "Bad Project file. (7)  Cannot load"},
+        // Layer counts of a material record sit at its last five bytes (offset 1630).
+        {"Default material with 21 Colour layers",
+         [](auto& b) { b[148 + 36 + 1630] = 21; resealTrailer(b); }, "Bad Project file. (6)  Cannot load"},
+        {"textured material with a negative Bump count",
+         [](auto& b) { b[148 + 36 + 1635 + 1631] = 0xFF; resealTrailer(b); }, "Bad Project file. (6)  Cannot load"},
         {"shorter than a header", [](auto& b) { b.resize(150); resealTrailer(b); }, "Bad Project file. (1)  Cannot load"},
         {"truncated after the header", [](auto& b) { b.resize(400); resealTrailer(b); }, "Bad Project file. (6)  Cannot load"},
         {"empty file", [](auto& b) { b.clear(); }, "Bad Project file (4).  Cannot load"},
@@ -295,6 +304,59 @@ TEST_F(ProjectFileTest, DamagedFilesAreRefusedWithTheirMessages)
     }
 }
 
+TEST_F(ProjectFileTest, MaterialsWithoutLayersReadAsEmptyStacksWithCurrentLayerZero)
+{
+    // In-range counts on records that can have no layers (the Default material and an
+    // untextured one) are settled to empty stacks, and current layers outside their
+    // stack to 0, so no consumer indexes a layer that was never loaded.
+    Session s(ui);
+    buildScene(s);
+    const ProjectWriteResult w = writeProject(s, dir / "p.dwk", {}, files);
+    ASSERT_TRUE(w.ok);
+    auto b = fileBytes(w.projectPath);
+    const std::size_t material0 = 148 + 36, material1 = material0 + 1635, material2 = material1 + 1635;
+    b[material0 + 1630] = 20;    // Default: Colour count
+    b[material0 + 1624] = 19;    // Default: Colour current layer
+    b[material2 + 1632] = 5;     // GLASS (untextured): Opacity count
+    b[material1 + 1625] = 7;     // BRICK WALL: Bump current layer past its two layers
+    resealTrailer(b);
+    writeBytes(w.projectPath, b);
+
+    test::ScriptedUi ui2;
+    Session reader(ui2);
+    ASSERT_TRUE(readProject(reader, w.projectPath, files).ok);
+    const auto& m = reader.scene.materials;
+    EXPECT_EQ(m[0].stack(MapType::Colour).layerCount, 0);
+    EXPECT_EQ(m[0].currentLayer[0], 0);
+    EXPECT_EQ(m[2].stack(MapType::Opacity).layerCount, 0);
+    EXPECT_EQ(m[1].stack(MapType::Colour).layerCount, 3);
+    EXPECT_EQ(m[1].currentLayer[0], 2);
+    EXPECT_EQ(m[1].currentLayer[1], 0);
+}
+
+TEST_F(ProjectFileTest, HugeDeclaredMapsAreRefusedForTheirMemoryBeforeAnyLayerIsMade)
+{
+    // A small project declaring 16384 x 16384 maps with 20 layers in every stack and no
+    // layer files beside it: 16 GB of Colour images, 5 GB of Colour alphas and 10 GB for
+    // each other stack, 59 GB in all.
+    Session s(ui);
+    buildScene(s);
+    Material& m = s.scene.materials[1];
+    m.mapWidth = m.mapHeight = 16384;
+    for (LayerStack& st : m.stacks)
+        st.layerCount = 20;
+    writeBytes(dir / "big.dwk", encodeProject(s, {}));
+
+    test::ScriptedUi ui2;
+    Session reader(ui2);
+    reader.layerMemoryLimit = std::uint64_t{8} << 30;
+    EXPECT_FALSE(readProject(reader, dir / "big.dwk", files).ok);
+    EXPECT_EQ(ui2.messageTexts(), std::vector<std::string>{
+                                      "This scene needs 59 GB of layer memory, more than the 8.0 GB this machine can "
+                                      "give.  Cannot load"});
+    EXPECT_TRUE(reader.scene.empty());
+}
+
 TEST_F(ProjectFileTest, FailedSaveLeavesThePreviousProjectAsItWas)
 {
     Session s(ui);
@@ -310,7 +372,7 @@ TEST_F(ProjectFileTest, FailedSaveLeavesThePreviousProjectAsItWas)
     files.savesBeforeFailure = 4; // the disk fills up halfway through the layers
     const ProjectWriteResult second = writeProject(s, first.projectPath, {}, files);
     EXPECT_FALSE(second.ok);
-    EXPECT_EQ(second.error, "Error saving p.dwk");
+    EXPECT_EQ(second.error, "Error saving p.dwk: No space left on device");
     EXPECT_EQ(fileBytes(first.projectPath), project);
     EXPECT_EQ(fileBytes(folder / "M1CM2.pcx"), layer);
     for (const auto& entry : fs::directory_iterator(folder))
@@ -374,7 +436,7 @@ TEST_F(ProjectFileTest, OldVersionsReadTifNamesAndShortMapSlots)
         else
             img.createGrey(5, 3);
         img.fill(alpha ? 99 : 42);
-        ASSERT_TRUE(files.save(folder / name, img));
+        ASSERT_FALSE(files.save(folder / name, img));
     }
     test::ScriptedUi ui2;
     Session reader(ui2);
@@ -407,6 +469,246 @@ TEST_F(ProjectFileTest, MissingOrMisSizedLayerFileBecomesABlankLayerWithAMessage
     const CDIB& blank = *reader.scene.materials[1].stack(MapType::Bump).images[1];
     EXPECT_EQ(blank.width(), 5);
     EXPECT_EQ(blank.height(), 3);
+}
+
+// A directory tree as relative path -> contents ("/" for a directory), to compare
+// a project directory with the exact state before or after a save.
+using Snapshot = std::map<std::string, std::string>;
+
+Snapshot snapshot(const fs::path& root)
+{
+    Snapshot out;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        out[fs::relative(e.path(), root).string()] = e.is_directory() ? "/" : test::readFile(e.path());
+    return out;
+}
+
+void restore(const fs::path& root, const Snapshot& state)
+{
+    fs::remove_all(root);
+    fs::create_directory(root);
+    for (const auto& [name, contents] : state) // parents sort before their entries
+        if (contents == "/")
+            fs::create_directory(root / name);
+        else
+            test::writeFile(root / name, contents);
+}
+
+std::vector<std::string> entryNames(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A pid that certainly no longer runs: a child that has exited and been reaped.
+long deadPid()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST_F(ProjectFileTest, AFailureOrAKillAtEveryStepLeavesTheOldOrTheNewProject)
+{
+    using platform::FileStep;
+    Session s(ui);
+    buildScene(s);
+    const fs::path folder = dir / "p.dwk";
+    ASSERT_TRUE(writeProject(s, folder, {}, files).ok);
+    // The user's own things in the project's directory must survive every outcome.
+    test::writeFile(folder / "notes.txt", "mine");
+    fs::create_directory(folder / "refs");
+    test::writeFile(folder / "refs" / "photo.jpg", "jpeg");
+    const Snapshot oldState = snapshot(folder);
+
+    // The new project differs in the project file, in a layer's pixels and in its
+    // file list (the Scratches layer is gone).
+    Material& m = s.scene.materials[1];
+    m.stack(MapType::Colour).images[1]->fill(0xEE);
+    m.stack(MapType::Colour).layerCount = 2;
+    m.currentLayer[0] = 1;
+    s.scene.view.zoom = 9.0f;
+
+    std::vector<FileStep> steps;
+    ProjectWriteOptions counting;
+    counting.fileStepHook = [&](FileStep step, const fs::path&) {
+        steps.push_back(step);
+        return std::error_code{};
+    };
+    ASSERT_TRUE(writeProject(s, folder / "p.dwk", {}, files, counting).ok);
+    const Snapshot newState = snapshot(folder);
+    ASSERT_NE(newState, oldState);
+    EXPECT_FALSE(newState.count("M1CM2.pcx"));
+    EXPECT_EQ(newState.at("notes.txt"), "mine");
+    // The one step that turns the old project into the new one.
+    const std::size_t swapAt =
+        static_cast<std::size_t>(std::find(steps.begin(), steps.end(), FileStep::Exchange) - steps.begin());
+    EXPECT_LT(swapAt, steps.size());
+
+    const std::string ownStaging = "p.dwk" + platform::savingSuffix();
+    auto openAndCheck = [&](const std::string& what, bool ownLeftover) {
+        test::ScriptedUi readerUi;
+        Session reader(readerUi);
+        EXPECT_TRUE(readProject(reader, folder / "p.dwk", files).ok) << what;
+        EXPECT_TRUE(readerUi.messages.empty()) << what;
+        // Opening removed what a killed save left behind; what this still running
+        // process could not remove stays until its own next save.
+        const std::vector<std::string> expected =
+            ownLeftover ? std::vector<std::string>{"p.dwk", ownStaging} : std::vector<std::string>{"p.dwk"};
+        EXPECT_EQ(entryNames(dir.path()), expected) << what;
+        fs::remove_all(dir / ownStaging);
+    };
+
+    for (std::size_t n = 0; n < steps.size(); ++n) {
+        const std::string what = "step " + std::to_string(n);
+        // A failure at step n: the old project whenever the save says it failed.
+        restore(folder, oldState);
+        std::size_t seen = 0;
+        ProjectWriteOptions failing;
+        failing.fileStepHook = [&](FileStep, const fs::path&) {
+            return seen++ == n ? std::make_error_code(std::errc::io_error) : std::error_code{};
+        };
+        const ProjectWriteResult r = writeProject(s, folder / "p.dwk", {}, files, failing);
+        EXPECT_EQ(r.ok, steps[n] == FileStep::RemoveStaging) << what;
+        if (!r.ok) {
+            EXPECT_EQ(r.error, "Error saving p.dwk: Input/output error") << what;
+        }
+        EXPECT_EQ(snapshot(folder), r.ok ? newState : oldState) << what;
+        openAndCheck(what + " (failed)", steps[n] == FileStep::RemoveStaging);
+
+        // A kill at step n, in a child process so that nothing after it runs.
+        restore(folder, oldState);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::size_t childSeen = 0;
+            ProjectWriteOptions dying;
+            dying.fileStepHook = [&](FileStep, const fs::path&) {
+                if (childSeen++ == n)
+                    ::_exit(0);
+                return std::error_code{};
+            };
+            writeProject(s, folder / "p.dwk", {}, files, dying);
+            ::_exit(3);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what;
+        openAndCheck(what + " (killed)", false);
+        const Snapshot after = snapshot(folder);
+        EXPECT_TRUE(after == oldState || after == newState) << what << ": a mix of old and new";
+        EXPECT_EQ(after == newState, n > swapAt) << what;
+    }
+}
+
+TEST_F(ProjectFileTest, OpenAndSaveRemoveTheTemporariesOfProcessesThatNoLongerRun)
+{
+    Session s(ui);
+    buildScene(s);
+    const fs::path folder = dir / "p.dwk";
+    ASSERT_TRUE(writeProject(s, folder, {}, files).ok);
+    const std::string dead = std::to_string(deadPid());
+    const std::vector<std::string> stale = {"M1CM0.pcx.saving-" + dead, "p.dwk.saving-" + dead,
+                                            "M1CA1.pcx.saving-" + dead + ".part"};
+    // pid 1 always runs; names without a pid are the user's.
+    const std::vector<std::string> kept = {"M1CM1.pcx.saving-1", "notes.saving-draft", "M1CM0.pcx.part"};
+
+    for (const bool byOpen : {true, false}) {
+        const std::string what = byOpen ? "open" : "save";
+        for (const std::string& name : stale)
+            test::writeFile(folder / name, "left over");
+        for (const std::string& name : kept)
+            test::writeFile(folder / name, "keep");
+        fs::create_directory(dir / ("p.dwk.saving-" + dead));
+        test::writeFile(dir / ("p.dwk.saving-" + dead) / "p.dwk", "half a save");
+        fs::create_directory(dir / "p.dwk.saving-1");
+        fs::create_directory(dir / ("other.dwk.saving-" + dead)); // another project's
+
+        if (byOpen) {
+            test::ScriptedUi readerUi;
+            Session reader(readerUi);
+            ASSERT_TRUE(readProject(reader, folder / "p.dwk", files).ok);
+        } else {
+            ASSERT_TRUE(writeProject(s, folder / "p.dwk", {}, files).ok);
+        }
+        for (const std::string& name : stale)
+            EXPECT_FALSE(fs::exists(folder / name)) << what << " " << name;
+        for (const std::string& name : kept)
+            EXPECT_EQ(test::readFile(folder / name), "keep") << what << " " << name;
+        EXPECT_EQ(entryNames(dir.path()),
+                  (std::vector<std::string>{"other.dwk.saving-" + dead, "p.dwk", "p.dwk.saving-1"}))
+            << what;
+        fs::remove(dir / "p.dwk.saving-1");
+        fs::remove(dir / ("other.dwk.saving-" + dead));
+    }
+}
+
+TEST_F(ProjectFileTest, ANewProjectThatCannotBeWrittenLeavesNothingAndSaysWhy)
+{
+    Session s(ui);
+    buildScene(s);
+    files.savesBeforeFailure = 2;
+    const ProjectWriteResult full = writeProject(s, dir / "n.dwk", {}, files);
+    EXPECT_FALSE(full.ok);
+    EXPECT_EQ(full.error, "Error saving n.dwk: No space left on device");
+    EXPECT_TRUE(entryNames(dir.path()).empty());
+    files.savesBeforeFailure = -1;
+
+    // A directory the user may not write to. Root may write anywhere, so the attempt
+    // runs in a child that has given up root.
+    const bool root = ::geteuid() == 0;
+    if (!root)
+        fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    else
+        fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        const ProjectWriteResult denied = writeProject(s, dir / "n.dwk", {}, files);
+        ::_exit(!denied.ok && denied.error == "Error saving n.dwk: Permission denied" ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    fs::permissions(dir.path(), fs::perms::owner_all);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(entryNames(dir.path()).empty());
+}
+
+TEST_F(ProjectFileTest, AReadOnlyProjectFileIsReplacedOnlyWhenAllowedAndKeepsItsMode)
+{
+    Session s(ui);
+    buildScene(s);
+    const fs::path folder = dir / "p.dwk";
+    ASSERT_TRUE(writeProject(s, folder, {}, files).ok);
+    const fs::path project = folder / "p.dwk";
+    ::chmod(project.c_str(), 0444);
+    ::chmod((folder / "M1CM1.pcx").c_str(), 0600);
+    const Snapshot before = snapshot(folder);
+    s.scene.view.zoom = 4.0f;
+
+    const ProjectWriteResult refused = writeProject(s, project, {}, files);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.readOnly);
+    EXPECT_EQ(refused.error, "Error saving p.dwk: the file is read-only");
+    EXPECT_EQ(snapshot(folder), before);
+
+    ProjectWriteOptions allowed;
+    allowed.replaceReadOnly = true;
+    ASSERT_TRUE(writeProject(s, project, {}, files, allowed).ok);
+    EXPECT_NE(test::readFile(project), before.at("p.dwk"));
+    struct stat st {};
+    ASSERT_EQ(::stat(project.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    ASSERT_EQ(::stat((folder / "M1CM1.pcx").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 TEST(CountedString, LengthFormsAndTruncation)
