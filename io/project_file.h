@@ -48,7 +48,6 @@ constexpr std::size_t kProjectHeaderByteSize = 140;
 constexpr std::size_t kProjectChecksumByteSize = 8;
 constexpr std::size_t kMaterialRecordByteSize = 1635;
 constexpr std::size_t kOldMapSlotByteSize = 96; // files before V01.20
-constexpr std::size_t kOldMaterialRecordByteSize = kMaterialRecordByteSize - 6 * (264 - kOldMapSlotByteSize);
 constexpr std::string_view kProjectMagic = "Daubwerk Project File\n";
 constexpr std::string_view kProjectVersion = "V01.20\n";
 constexpr std::string_view kProjectVersionTif = "V01.00\n";
