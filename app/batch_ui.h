@@ -3,7 +3,7 @@
 // the answer configured for them (by default the one that changes nothing), file
 // dialogs are cancelled unless a path was queued.
 
-#include "app/ui_services.h"
+#include "model/ui_services.h"
 
 #include <deque>
 #include <iosfwd>

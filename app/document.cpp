@@ -2,14 +2,14 @@
 
 #include "app/layer_production.h"
 #include "app/map_search.h"
+#include "app/model_import.h"
 #include "app/recent_files.h"
-#include "app/session.h"
-#include "io/model_import.h"
+#include "session/session.h"
 #include "platform/durable_files.h"
 #include "platform/image_library.h"
 #include "platform/pcx.h"
-#include "view3d/camera.h"
-#include "view3d/normals.h"
+#include "interaction/camera.h"
+#include "model/normals.h"
 
 #include <algorithm>
 #include <array>

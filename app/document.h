@@ -17,10 +17,6 @@ class Session;
 
 // Every kind the program opens comes first, so a new user sees models and projects
 // alike without choosing a file type.
-constexpr std::string_view kOpenFilter =
-    "All supported files (*.dwk;*.3ds;*.prj;*.lwo) |*.dwk;*.3ds;*.prj;*.lwo|"
-    "Daubwerk Project Files (*.dwk) |*.dwk|3D Studio files (*.3ds) |*.3ds|3D Studio Projects (*.prj) |*.prj|"
-    "Lightwave Objects (*.lwo)|*.lwo|All Files (*.*) |*.*||";
 constexpr std::string_view kSaveAsFilter = "Daubwerk Project File (*.dwk) |*.dwk|All Files (*.*) |*.*||";
 constexpr int kRecentFileCount = 4;
 

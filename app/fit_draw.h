@@ -3,8 +3,8 @@
 // over the whole texture (Scale), repeated from the top-left corner (Tile) or drawn
 // once at its own size in the centre (Decal). Both bitmaps are 24-bit.
 
-#include "app/cdib.h"
-#include "app/ui_services.h"
+#include "platform/cdib.h"
+#include "model/ui_services.h"
 
 namespace daub {
 

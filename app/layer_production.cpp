@@ -1,8 +1,8 @@
 #include "app/layer_production.h"
 
 #include "app/fit_draw.h"
-#include "app/layer_memory.h"
-#include "app/session.h"
+#include "model/layer_memory.h"
+#include "session/session.h"
 
 #include <algorithm>
 #include <cstdlib>

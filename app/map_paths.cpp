@@ -1,6 +1,6 @@
 #include "app/map_paths.h"
 
-#include "app/ui_services.h"
+#include "model/ui_services.h"
 
 #include <algorithm>
 

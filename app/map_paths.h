@@ -2,7 +2,7 @@
 // The Map Paths dialog's logic: an editable copy of the map path list that the
 // dialog commits to the preferences on OK.
 
-#include "app/preferences.h"
+#include "model/preferences.h"
 
 #include <string>
 #include <string_view>

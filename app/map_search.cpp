@@ -1,6 +1,6 @@
 #include "app/map_search.h"
 
-#include "app/session.h"
+#include "session/session.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
 #include "app/render_maps.h"
 
-#include "app/session.h"
+#include "session/session.h"
 
 #include <algorithm>
 #include <cctype>

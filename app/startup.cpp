@@ -1,8 +1,8 @@
 #include "app/startup.h"
 
-#include "app/preferences_profile.h"
+#include "session/preferences_profile.h"
 #include "app/recent_files.h"
-#include "app/session.h"
+#include "session/session.h"
 #include "app/tips.h"
 #include "paint/data_files.h"
 #include "platform/home_dir.h"

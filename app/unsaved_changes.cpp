@@ -1,7 +1,7 @@
 #include "app/unsaved_changes.h"
 
 #include "app/document.h"
-#include "app/session.h"
+#include "session/session.h"
 
 #include <filesystem>
 

@@ -13,7 +13,7 @@
 
 #include "paint/dab.h"
 #include "paint/undo_buffer.h"
-#include "view3d/renderer.h"
+#include "render/renderer.h"
 #include "bench/bench_view.h"
 
 #include <benchmark/benchmark.h>

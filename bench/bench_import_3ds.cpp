@@ -4,10 +4,11 @@
 // also loaded by it with no post-processing, so one run shows both.
 
 #include "app/batch_ui.h"
-#include "app/session.h"
+#include "app/model_import.h"
+#include "session/session.h"
 #include "io/import_3ds.h"
 #include "tests/support/chunk_writer.h"
-#include "view3d/normals.h"
+#include "model/normals.h"
 
 #include <benchmark/benchmark.h>
 
@@ -83,11 +84,12 @@ void BM_Import3dsWithNormals(benchmark::State& state)
     session.prefs.useUndo = 0;
     for (auto _ : state) {
         session.freeScene();
-        if (!daub::import3ds(session, bytes).ok) {
+        daub::Import3dsResult imported = daub::import3ds(bytes, ui);
+        if (!imported.ok) {
             state.SkipWithError("import failed");
             break;
         }
-        daub::computeNormals(session.scene, false);
+        daub::installModel(session, std::move(imported.model), {});
         benchmark::DoNotOptimize(session.scene.cornerNormal[0].data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
@@ -100,11 +102,8 @@ void BM_Import3dsOnly(benchmark::State& state)
 {
     const auto& bytes = generatedFile();
     daub::BatchUi ui = daub::BatchUi::silent();
-    daub::Session session(ui);
-    session.prefs.useUndo = 0;
     for (auto _ : state) {
-        session.freeScene();
-        benchmark::DoNotOptimize(daub::import3ds(session, bytes).ok);
+        benchmark::DoNotOptimize(daub::import3ds(bytes, ui).ok);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
 }
@@ -115,7 +114,7 @@ void BM_ComputeNormals(benchmark::State& state)
     daub::BatchUi ui = daub::BatchUi::silent();
     daub::Session session(ui);
     session.prefs.useUndo = 0;
-    daub::import3ds(session, generatedFile());
+    daub::installModel(session, std::move(daub::import3ds(generatedFile(), ui).model), {});
     for (auto _ : state) {
         daub::computeNormals(session.scene, false);
         benchmark::DoNotOptimize(session.scene.cornerNormal[0].data());

@@ -2,7 +2,8 @@
 // 250 x 200 quads with a cylindrical colour map and a smoothing angle, so that every
 // stage (parsing, fans, projection with its seam fix, smoothing) does full work.
 #include "app/batch_ui.h"
-#include "io/import_lwo.h"
+#include "app/model_import.h"
+#include "session/session.h"
 #include "platform/byte_io.h"
 
 #include <benchmark/benchmark.h>

@@ -4,7 +4,7 @@
 // with per-pixel noise, where run-length coding finds almost nothing) and "flat" (a
 // freshly produced base layer of one colour, the common case).
 
-#include "app/cdib.h"
+#include "platform/cdib.h"
 #include "platform/pcx.h"
 
 #include <benchmark/benchmark.h>

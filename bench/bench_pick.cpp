@@ -1,8 +1,8 @@
 // pickSurface on a generated 200 000-face sphere filling most of a 1024 x 768 view,
 // with the working arrays and visible flags filled as a textured render fills them.
 
-#include "app/scene.h"
-#include "view3d/pick.h"
+#include "model/scene.h"
+#include "render/pick.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 
 #include "app/batch_ui.h"
 #include "app/document.h"
-#include "app/session.h"
+#include "session/session.h"
 #include "io/project_file.h"
 
 #include <benchmark/benchmark.h>

@@ -7,9 +7,9 @@
 //
 // Arguments of each case: level, face count, bump (0 flat, 1 nowhere flat).
 
-#include "app/scene.h"
-#include "view3d/renderer.h"
-#include "view3d/scene_ranges.h"
+#include "model/scene.h"
+#include "render/renderer.h"
+#include "render/scene_ranges.h"
 #include "bench/bench_view.h"
 
 #include <benchmark/benchmark.h>

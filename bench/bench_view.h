@@ -3,7 +3,7 @@
 // (a model scale of 100 at zoom 1), centred, the light straight from the viewer, with
 // a back buffer of the given size.
 
-#include "app/scene.h"
+#include "model/scene.h"
 
 namespace daub::bench {
 

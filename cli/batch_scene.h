@@ -1,9 +1,11 @@
 #pragma once
-// What several commands share: reading their options, and loading a file into a
+// What several commands share: their common options, and loading a file into a
 // session the way the painting program opens it, without dialogs.
 
 #include "app/batch_ui.h"
-#include "app/session.h"
+#include "cli/command_line.h"
+#include "interaction/bookmarks.h"
+#include "session/session.h"
 
 #include <filesystem>
 #include <array>
@@ -17,33 +19,47 @@ class Renderer;
 
 namespace daub::cli {
 
-constexpr int kStatusFailed = 1;
-constexpr int kStatusUsage = 2;
+// The options of every command that opens a model: where its maps are searched and
+// the size of layers made from a material's colour.
+inline constexpr OptionSpec kMapPathOption{
+    .name = "--map-path",
+    .kind = ValueKind::Text,
+    .placeholder = "DIR",
+    .help = "also look for maps in DIR, after the profile's map paths and the model's own\ndirectory",
+    .repeats = true,
+};
+inline constexpr OptionSpec kTextureSizeOption{
+    .name = "--texture-size",
+    .kind = ValueKind::Size,
+    .placeholder = "WxH",
+    .help = "the size of the base layer made for a material without maps",
+    .fallback = "512x512",
+};
 
-// "512x256" -> {512, 256}; both at least 1 and at most 16384.
-std::optional<std::pair<int, int>> parseSize(std::string_view text);
-// "a,b,c" -> three integers.
-std::optional<std::array<int, 3>> parseTriple(std::string_view text);
-std::optional<int> parseInt(std::string_view text);
+// The standard views a command that renders may start from.
+inline constexpr auto kViewNames = [] {
+    std::array<std::string_view, kStandardViews.size()> names{};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        names[i] = kStandardViews[i].name;
+    return names;
+}();
 
 struct BatchLoadOptions {
-    std::vector<std::filesystem::path> mapPaths; // --map-path, searched last
-    int textureWidth = 512;                      // --texture-size for maps made from a colour
-    int textureHeight = 512;
+    std::vector<std::filesystem::path> mapPaths; // searched last
+    Size textureSize{512, 512};                  // for maps made from a colour; as --texture-size's fallback
 };
+
+// From kMapPathOption and kTextureSizeOption, which the command's table must hold.
+BatchLoadOptions loadOptionsFrom(const ParsedArgs& args);
 
 // The view of the commands that render: frame size and standard view.
 struct BatchViewOptions {
-    int width = 1024;
-    int height = 768;
-    std::string viewName = "Front";
+    Size frame;
+    std::string viewName;
 };
 
-// Takes args[i] (and its value) when it is one of the shared options: --map-path,
-// --texture-size, --size, --view. Returns false when args[i] is none of them; sets
-// bad (after a message) when its value is missing or wrong.
-bool takeSharedOption(const std::vector<std::string>& args, std::size_t& i, BatchLoadOptions& load,
-                      BatchViewOptions* view, std::ostream& err, bool& bad);
+// From the command's --size (Size) and --view (Choice of kViewNames) options.
+BatchViewOptions viewOptionsFrom(const ParsedArgs& args);
 
 // A session for batch work: the profile's settings and map paths are read (never
 // written), nothing is recorded for undo (the settings keep the profile's values, so

@@ -1,41 +1,24 @@
-// daubwerk-cli convert IN OUT.dwk [--map-path DIR]... [--texture-size WxH]: opens a
-// model as the program does (maps on the profile's map paths, then beside the model,
-// then --map-path; materials without maps get a base layer of their colour) and
-// saves it as a project.
+// daubwerk-cli convert: opens a model as the program does (maps on the profile's map
+// paths, then beside the model, then --map-path; materials without maps get a base
+// layer of their colour) and saves it as a project. daubwerk-cli export-maps: writes
+// a project's render maps as plain images.
 
 #include "app/document.h"
 #include "app/render_maps.h"
 #include "cli/batch_scene.h"
 #include "cli/commands.h"
 
-#include <algorithm>
 #include <ostream>
 
 namespace daub::cli {
 
+namespace {
 
-int runConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int runConvert(const ParsedArgs& args, std::ostream& out, std::ostream& err)
 {
-    BatchLoadOptions options;
-    std::vector<std::string> files;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        bool bad = false;
-        if (takeSharedOption(args, i, options, nullptr, err, bad)) {
-            if (bad)
-                return kStatusUsage;
-        } else if (!args[i].empty() && args[i][0] == '-') {
-            err << "daubwerk-cli convert: unknown option '" << args[i] << "'\n";
-            return kStatusUsage;
-        } else {
-            files.push_back(args[i]);
-        }
-    }
-    if (files.size() != 2) {
-        err << "usage: daubwerk-cli convert IN OUT.dwk [--map-path DIR]... [--texture-size WxH]\n";
-        return kStatusUsage;
-    }
+    const auto& files = args.positionals();
     BatchSession batch(err);
-    if (!batch.load(files[0], options))
+    if (!batch.load(files[0], loadOptionsFrom(args)))
         return kStatusFailed;
     if (!saveDocumentTo(batch.session(), files[1]))
         return kStatusFailed;
@@ -43,32 +26,18 @@ int runConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
     return 0;
 }
 
-int runExportMaps(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+constexpr PositionalSpec kConvertArguments[] = {
+    {"IN", "the model to open (a project is saved again)"},
+    {"OUT.dwk", "the project to write; a new one becomes a directory holding it and its layers"},
+};
+constexpr OptionSpec kConvertOptions[] = {kMapPathOption, kTextureSizeOption};
+
+int runExportMaps(const ParsedArgs& args, std::ostream& out, std::ostream& err)
 {
-    std::string format = "png";
-    BatchLoadOptions options;
-    std::vector<std::string> files;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        bool bad = false;
-        if (takeSharedOption(args, i, options, nullptr, err, bad)) {
-            if (bad)
-                return kStatusUsage;
-        } else if (args[i] == "--format" && i + 1 < args.size()) {
-            format = args[++i];
-        } else if (!args[i].empty() && args[i][0] == '-') {
-            err << "daubwerk-cli export-maps: unknown option '" << args[i] << "'\n";
-            return kStatusUsage;
-        } else {
-            files.push_back(args[i]);
-        }
-    }
-    static constexpr std::string_view kFormats[] = {"png", "jpg", "bmp", "tga", "tif", "pcx"};
-    if (files.size() != 2 || std::find(std::begin(kFormats), std::end(kFormats), format) == std::end(kFormats)) {
-        err << "usage: daubwerk-cli export-maps PROJECT DIR [--format png|jpg|bmp|tga|tif|pcx]\n";
-        return kStatusUsage;
-    }
+    const auto& files = args.positionals();
+    const std::string format = args.get<std::string>("--format").value();
     BatchSession batch(err);
-    if (!batch.load(files[0], options))
+    if (!batch.load(files[0], loadOptionsFrom(args)))
         return kStatusFailed;
     std::error_code ec;
     std::filesystem::create_directories(files[1], ec);
@@ -82,5 +51,35 @@ int runExportMaps(const std::vector<std::string>& args, std::ostream& out, std::
     }
     return 0;
 }
+
+constexpr PositionalSpec kExportMapsArguments[] = {
+    {"PROJECT", "the project (or a model, opened as convert does)"},
+    {"DIR", "the directory to write into; made when missing"},
+};
+constexpr std::string_view kImageFormats[] = {"png", "jpg", "bmp", "tga", "tif", "pcx"};
+constexpr OptionSpec kExportMapsOptions[] = {
+    {.name = "--format", .kind = ValueKind::Choice, .help = "the image format of the files",
+     .fallback = "png", .choices = kImageFormats},
+    kMapPathOption,
+    kTextureSizeOption,
+};
+
+} // namespace
+
+constexpr Command kConvertCommand{
+    .name = "convert",
+    .summary = "Open a model with its maps, produce its layers and save it as a project",
+    .positionals = kConvertArguments,
+    .options = kConvertOptions,
+    .run = &runConvert,
+};
+
+constexpr Command kExportMapsCommand{
+    .name = "export-maps",
+    .summary = "Save every textured material's render maps, named after their slots",
+    .positionals = kExportMapsArguments,
+    .options = kExportMapsOptions,
+    .run = &runExportMaps,
+};
 
 } // namespace daub::cli

@@ -1,12 +1,12 @@
-// daubwerk-cli info FILE [--geometry]: loads a model as the painting program would
+// daubwerk-cli info: loads a model as the painting program would
 // and prints its scene as one JSON object (keys documented in the README).
 
 #include "app/batch_ui.h"
-#include "app/session.h"
+#include "session/session.h"
 #include "cli/batch_scene.h"
 #include "cli/commands.h"
 #include "cli/json_writer.h"
-#include "io/model_import.h"
+#include "app/model_import.h"
 #include "io/project_file.h"
 
 #include <ostream>
@@ -14,19 +14,6 @@
 namespace daub::cli {
 
 namespace {
-
-
-std::string_view formatName(ModelFormat format)
-{
-    switch (format) {
-    case ModelFormat::Studio3ds: return "3ds";
-    case ModelFormat::StudioProject: return "prj";
-    case ModelFormat::Lightwave: return "lwo";
-    case ModelFormat::Project: return "dwk";
-    case ModelFormat::Unknown: break;
-    }
-    return "unknown";
-}
 
 void writeMaterial(JsonWriter& json, const Material& m, int index, bool withLayers)
 {
@@ -141,7 +128,7 @@ void writeScene(std::ostream& out, const Scene& s, std::string_view path, ModelF
     json.key("file");
     json.value(path);
     json.key("format");
-    json.value(formatName(format));
+    json.value(modelFormatExtension(format));
     json.key("vertex_count");
     json.value(s.vertexCount);
     json.key("face_count");
@@ -182,30 +169,10 @@ void writeScene(std::ostream& out, const Scene& s, std::string_view path, ModelF
     out << '\n';
 }
 
-} // namespace
-
-int runInfo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int runInfo(const ParsedArgs& args, std::ostream& out, std::ostream& err)
 {
-    std::string path;
-    bool geometry = false;
-    for (const std::string& arg : args) {
-        if (arg == "--geometry") {
-            geometry = true;
-        } else if (!arg.empty() && arg[0] == '-') {
-            err << "daubwerk-cli info: unknown option '" << arg << "'\n";
-            return kStatusUsage;
-        } else if (path.empty()) {
-            path = arg;
-        } else {
-            err << "daubwerk-cli info: only one FILE is allowed\n";
-            return kStatusUsage;
-        }
-    }
-    if (path.empty()) {
-        err << "usage: daubwerk-cli info FILE [--geometry]\n";
-        return kStatusUsage;
-    }
-
+    const std::string& path = args.positionals()[0];
+    const bool geometry = args.flag("--geometry");
     if (modelFormatOf(projectFileOfDirectory(path)) == ModelFormat::Project) {
         // A project (or its directory) brings its layers: load it as the program opens it.
         BatchSession batch(err);
@@ -229,5 +196,20 @@ int runInfo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     writeScene(out, session.scene, path, result.format, geometry);
     return 0;
 }
+
+constexpr PositionalSpec kInfoArguments[] = {{"FILE", "the model or project to read"}};
+constexpr OptionSpec kInfoOptions[] = {
+    {.name = "--geometry", .help = "add every vertex and face"},
+};
+
+} // namespace
+
+constexpr Command kInfoCommand{
+    .name = "info",
+    .summary = "Load a model or project and print its scene as JSON",
+    .positionals = kInfoArguments,
+    .options = kInfoOptions,
+    .run = &runInfo,
+};
 
 } // namespace daub::cli

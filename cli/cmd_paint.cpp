@@ -1,4 +1,4 @@
-// daubwerk-cli paint IN OUT.dwk --stroke "x,y x,y ...": opens IN as convert does (or a
+// daubwerk-cli paint: opens IN as convert does (or a
 // project as it is), sets the view as render does, presses the brush at the first
 // point, drags along the path through the others (as a steady mouse reports it, or
 // only the given points with --raw-events), releases at the last and saves the project.
@@ -8,15 +8,13 @@
 #include "cli/commands.h"
 #include "paint/layer_commands.h"
 #include "tools/brush_tool.h"
-#include "view3d/bookmarks.h"
-#include "view3d/camera.h"
-#include "view3d/view_interaction.h"
+#include "interaction/bookmarks.h"
+#include "interaction/camera.h"
+#include "interaction/view_interaction.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <ostream>
-#include <sstream>
 
 namespace daub::cli {
 
@@ -48,9 +46,9 @@ constexpr int kPointerStepPixels = 4;
 // The positions a pointer reports going through the points in turn: the first, then
 // along each segment at most kPointerStepPixels apart, each segment ending exactly on
 // its point.
-std::vector<std::pair<int, int>> pointerPath(const std::vector<std::pair<int, int>>& points)
+std::vector<Point> pointerPath(const std::vector<Point>& points)
 {
-    std::vector<std::pair<int, int>> path{points.front()};
+    std::vector<Point> path{points.front()};
     for (std::size_t i = 1; i < points.size(); ++i) {
         const auto [x0, y0] = points[i - 1];
         const auto [x1, y1] = points[i];
@@ -59,30 +57,10 @@ std::vector<std::pair<int, int>> pointerPath(const std::vector<std::pair<int, in
         const auto steps = std::max<long long>(1, static_cast<long long>(std::ceil(std::hypot(dx, dy) / kPointerStepPixels)));
         for (long long k = 1; k <= steps; ++k) {
             const double t = static_cast<double>(k) / static_cast<double>(steps);
-            path.emplace_back(static_cast<int>(std::lround(x0 + dx * t)), static_cast<int>(std::lround(y0 + dy * t)));
+            path.push_back({static_cast<int>(std::lround(x0 + dx * t)), static_cast<int>(std::lround(y0 + dy * t))});
         }
     }
     return path;
-}
-
-std::optional<std::vector<std::pair<int, int>>> parseStroke(const std::string& text)
-{
-    std::vector<std::pair<int, int>> points;
-    std::istringstream in(text);
-    std::string token;
-    while (in >> token) {
-        const auto comma = token.find(',');
-        if (comma == std::string::npos)
-            return std::nullopt;
-        const auto x = parseInt(std::string_view(token).substr(0, comma));
-        const auto y = parseInt(std::string_view(token).substr(comma + 1));
-        if (!x || !y)
-            return std::nullopt;
-        points.emplace_back(*x, *y);
-    }
-    if (points.empty())
-        return std::nullopt;
-    return points;
 }
 
 template <typename Table>
@@ -96,68 +74,17 @@ bool selectByName(Table& records, int& current, const std::string& name)
     return false;
 }
 
-} // namespace
-
-int runPaint(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int runPaint(const ParsedArgs& args, std::ostream& out, std::ostream& err)
 {
-    constexpr std::string_view kUsage =
-        "usage: daubwerk-cli paint IN OUT.dwk --stroke \"x,y x,y ...\" [--raw-events] [--size WxH] [--view NAME] "
-        "[--brush NAME] [--paint NAME] [--colour RRGGBB] [--strength S] [--scale N] [--new-layer] [--map-path DIR]...\n";
-    std::vector<std::string> files;
-    std::string strokeText, brushName, paintName;
-    int scale = 1;
-    BatchViewOptions view{640, 480, "Front"};
-    std::optional<std::uint32_t> colour;
-    std::optional<int> strength;
-    bool newLayerFirst = false;
-    bool rawEvents = false;
-    BatchLoadOptions options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool hasValue = i + 1 < args.size();
-        bool bad = false;
-        if (takeSharedOption(args, i, options, &view, err, bad)) {
-            if (bad)
-                return kStatusUsage;
-        } else if (arg == "--new-layer") {
-            newLayerFirst = true;
-        } else if (arg == "--raw-events") {
-            rawEvents = true;
-        } else if (arg == "--stroke" && hasValue) {
-            strokeText = args[++i];
-        } else if (arg == "--brush" && hasValue) {
-            brushName = args[++i];
-        } else if (arg == "--paint" && hasValue) {
-            paintName = args[++i];
-        } else if (arg == "--colour" && hasValue) {
-            const std::string& hex = args[++i];
-            std::uint32_t rgb = 0;
-            const auto [end, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), rgb, 16);
-            if (hex.size() != 6 || ec != std::errc() || end != hex.data() + hex.size()) {
-                err << "daubwerk-cli paint: --colour takes RRGGBB\n";
-                return kStatusUsage;
-            }
-            colour = rgb;
-        } else if ((arg == "--strength" || arg == "--scale") && hasValue) {
-            const auto v = parseInt(args[++i]);
-            const bool ok = v && (arg == "--strength" ? (*v >= 0 && *v <= 255) : (*v >= 1 && *v <= 4));
-            if (!ok) {
-                err << "daubwerk-cli paint: bad value for " << arg << '\n';
-                return kStatusUsage;
-            }
-            (arg == "--strength" ? strength.emplace() : scale) = *v;
-        } else if (!arg.empty() && arg[0] != '-') {
-            files.push_back(arg);
-        } else {
-            err << kUsage;
-            return kStatusUsage;
-        }
-    }
-    auto stroke = parseStroke(strokeText);
-    if (files.size() != 2 || !stroke || !findStandardView(view.viewName)) {
-        err << kUsage;
-        return kStatusUsage;
-    }
+    const auto& files = args.positionals();
+    std::vector<Point> stroke = args.get<std::vector<Point>>("--stroke").value();
+    const std::string brushName = args.get<std::string>("--brush").value_or("");
+    const std::string paintName = args.get<std::string>("--paint").value_or("");
+    const auto colour = args.get<std::uint32_t>("--colour");
+    const auto strength = args.get<int>("--strength");
+    const int scale = args.get<int>("--scale").value();
+    const BatchViewOptions view = viewOptionsFrom(args);
+    const BatchLoadOptions options = loadOptionsFrom(args);
 
     BatchSession batch(err);
     Session& session = batch.session();
@@ -183,34 +110,70 @@ int runPaint(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
     Renderer renderer;
     if (!batch.setUpView(renderer, view, static_cast<int>(session.renderLevel))) {
-        err << "daubwerk-cli paint: cannot make a " << view.width << "x" << view.height << " frame\n";
+        err << "daubwerk-cli paint: cannot make a " << view.frame.width << "x" << view.frame.height << " frame\n";
         return kStatusFailed;
     }
     Scene& scene = session.scene;
 
-    if (newLayerFirst) {
-        const PickResult pick = pickSurface(scene, stroke->front().first, stroke->front().second);
+    if (args.flag("--new-layer")) {
+        const PickResult pick = pickSurface(scene, stroke.front().x, stroke.front().y);
         if (pick.hit()) {
             Material& m = scene.materials[static_cast<std::size_t>(scene.faceMaterial[static_cast<std::size_t>(pick.face)])];
             newLayer(batch.ui(), m, MapType::Colour, std::string(mapTypeInfo(MapType::Colour).newLayerName));
         }
     }
 
-    if (!rawEvents)
-        *stroke = pointerPath(*stroke);
+    if (!args.flag("--raw-events"))
+        stroke = pointerPath(stroke);
     BatchView display(session, renderer);
     Camera camera(session, display);
     BrushTool brush(session, renderer, {});
     ViewInteraction interaction(session, camera, display, brush);
-    interaction.press({stroke->front().first, stroke->front().second});
-    for (std::size_t i = 1; i < stroke->size(); ++i)
-        interaction.move({(*stroke)[i].first, (*stroke)[i].second});
-    interaction.release({stroke->back().first, stroke->back().second});
+    interaction.press({stroke.front().x, stroke.front().y});
+    for (std::size_t i = 1; i < stroke.size(); ++i)
+        interaction.move({stroke[i].x, stroke[i].y});
+    interaction.release({stroke.back().x, stroke.back().y});
 
     if (!saveDocumentTo(session, files[1]))
         return kStatusFailed;
     out << session.documentPath << '\n' << brush.dabsPainted() << " dabs\n";
     return 0;
 }
+
+constexpr PositionalSpec kPaintArguments[] = {
+    {"IN", "the model (opened as convert does) or project to paint on"},
+    {"OUT.dwk", "the project to write"},
+};
+constexpr OptionSpec kPaintOptions[] = {
+    {.name = "--stroke", .kind = ValueKind::Points, .placeholder = "\"x,y x,y ...\"",
+     .help = "the points the pointer goes through, in view pixels from the top left", .required = true},
+    {.name = "--raw-events", .help = "report only the points given, one brush event each"},
+    {.name = "--size", .kind = ValueKind::Size, .placeholder = "WxH", .help = "the view in pixels",
+     .fallback = "640x480"},
+    {.name = "--view", .kind = ValueKind::Choice, .help = "the standard view to paint in", .fallback = "Front",
+     .choices = kViewNames},
+    {.name = "--brush", .kind = ValueKind::Text, .placeholder = "NAME", .help = "the brush table's entry to use"},
+    {.name = "--paint", .kind = ValueKind::Text, .placeholder = "NAME", .help = "the paint table's entry to use"},
+    {.name = "--colour", .kind = ValueKind::Colour, .placeholder = "RRGGBB", .help = "the foreground colour"},
+    {.name = "--strength", .kind = ValueKind::Int, .placeholder = "S", .help = "the foreground colour's strength, 0-255",
+     .max = 255},
+    {.name = "--scale", .kind = ValueKind::Int, .placeholder = "N", .help = "the brush scale, 1-4", .fallback = "1",
+     .min = 1, .max = 4},
+    {.name = "--new-layer", .help = "first add a Colour layer on top of the material under the first point"},
+    kMapPathOption,
+    kTextureSizeOption,
+};
+
+} // namespace
+
+constexpr Command kPaintCommand{
+    .name = "paint",
+    .summary = "Paint one brush stroke through view points and save the project",
+    .positionals = kPaintArguments,
+    .options = kPaintOptions,
+    .run = &runPaint,
+    .notes = "The pointer moves along the path through the points, reporting a position about every 4 pixels\n"
+             "as a steady mouse does; --raw-events reports only the points given.",
+};
 
 } // namespace daub::cli

@@ -1,26 +1,24 @@
 #pragma once
-// The CLI's command table. Each command is one row; its implementation lives in
-// its own file (cmd_info.cpp, cmd_render.cpp, ...).
+// The CLI's commands. Each is one Command row, defined beside its implementation in
+// its own file (cmd_info.cpp, cmd_render.cpp, ...) with its table of arguments.
 
-#include <iosfwd>
+#include "cli/command_line.h"
+
 #include <span>
-#include <string>
-#include <string_view>
-#include <vector>
 
 namespace daub::cli {
 
-using CommandFn = int (*)(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// Exit statuses: the command failed (after saying why), or its arguments were wrong.
+constexpr int kStatusFailed = 1;
+constexpr int kStatusUsage = 2;
 
-struct Command {
-    std::string_view name;
-    std::string_view usage;
-    std::string_view summary;
-    CommandFn run;
-    // Further lines of --help (units, defaults); empty for most commands.
-    std::string_view details = {};
-};
+extern const Command kInfoCommand;
+extern const Command kConvertCommand;
+extern const Command kExportMapsCommand;
+extern const Command kRenderCommand;
+extern const Command kPaintCommand;
 
-std::span<const Command> commands();
+// In the order the program's --help lists them.
+std::span<const Command* const> commands();
 
 } // namespace daub::cli

@@ -1,12 +1,12 @@
 // Feeds arbitrary bytes to the 3D Studio reader: the importer (stop-on-error, then
-// normals on success) and the toolkit in its ignore-errors mode, which walks past
+// the install with its centring and normals on success) and the toolkit in its ignore-errors mode, which walks past
 // faults instead of stopping at the first one.
 
 #include "app/batch_ui.h"
-#include "app/session.h"
+#include "session/session.h"
 #include "io/import_3ds.h"
 #include "io/mesh3ds_toolkit.h"
-#include "view3d/normals.h"
+#include "app/model_import.h"
 
 #include <cstdlib>
 
@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> bytes(data, size);
 
     session.freeScene();
-    if (daub::import3ds(session, bytes).ok)
-        daub::computeNormals(session.scene, false);
+    if (daub::Import3dsResult imported = daub::import3ds(bytes, ui); imported.ok)
+        daub::installModel(session, std::move(imported.model), {});
     session.freeScene();
 
     daub::tds::Toolkit3ds toolkit;

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the Lightwave object import. Any crash, sanitizer report,
 // leak or runaway allocation is a finding; refusals are the expected outcome.
 #include "app/batch_ui.h"
-#include "io/import_lwo.h"
+#include "app/model_import.h"
+#include "session/session.h"
 
 #include <cstddef>
 #include <cstdint>

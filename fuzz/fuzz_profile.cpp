@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the profile reader, then exercises every read and a
 // write-and-reread, which must give back what was written.
 #include "app/batch_ui.h"
-#include "app/preferences_profile.h"
-#include "app/ui_services.h"
+#include "session/preferences_profile.h"
+#include "model/ui_services.h"
 #include "platform/profile.h"
 
 #include <cstddef>

@@ -7,7 +7,7 @@
 // the reader accepts must then hold what every consumer relies on: the checks below
 // trap where a consumer would index past an array.
 #include "app/batch_ui.h"
-#include "app/session.h"
+#include "session/session.h"
 #include "io/project_file.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "io/import_3ds.h"
 
-#include "app/session.h"
 #include "io/mesh3ds_toolkit.h"
+#include "model/texture_coords.h"
 
 #include <cmath>
 #include <limits>
@@ -11,13 +11,8 @@ namespace daub {
 
 namespace {
 
-constexpr float kFixedOne = 65536.0f; // 16.16: one whole map width or height
 constexpr float kByteMax = 255.0f;
-constexpr float kBoxStartMin = 32000.0f;
-constexpr float kBoxStartMax = -32000.0f;
-constexpr float kModelScaleSpan = 32000.0f;
 // A model whose box is a single point has no size to fit; it is shown unscaled.
-constexpr float kDegenerateModelScale = 1.0f;
 constexpr int kMaxFaceMaterial = std::numeric_limits<std::int16_t>::max();
 constexpr std::string_view kMessageTitle = "Daubwerk";
 constexpr std::string_view kProgressTitle = "Reading 3D Studio meshes";
@@ -36,7 +31,9 @@ std::int64_t truncSaturating(float v, std::int64_t low, std::int64_t high)
 
 Import3dsResult toolkitFailure(const tds::Toolkit3ds& toolkit)
 {
-    return {false, toolkit.errors().records()};
+    Import3dsResult result;
+    result.toolkitErrors = toolkit.errors().records();
+    return result;
 }
 
 void fillMaterial(Material& out, const tds::Material3ds& in)
@@ -76,11 +73,11 @@ std::uint8_t fractionToByte(float fraction)
 
 std::int32_t textureToFixed(float coordinate)
 {
-    return static_cast<std::int32_t>(truncSaturating(coordinate * kFixedOne, std::numeric_limits<std::int32_t>::min(),
+    return static_cast<std::int32_t>(truncSaturating(coordinate * static_cast<float>(kWholeMap), std::numeric_limits<std::int32_t>::min(),
                                                      std::numeric_limits<std::int32_t>::max()));
 }
 
-Import3dsResult import3dsFile(Session& session, const std::filesystem::path& path)
+Import3dsResult import3dsFile(const std::filesystem::path& path, UiServices& ui)
 {
     tds::Toolkit3ds toolkit;
     toolkit.setIgnoreErrors(false);
@@ -88,13 +85,13 @@ Import3dsResult import3dsFile(Session& session, const std::filesystem::path& pat
     if (toolkit.errorPending())
         return toolkitFailure(toolkit);
     if (!bytes) {
-        session.ui().message(std::string(kUnableToOpenFileText) + path.string(), kMessageTitle, MessageIcon::None);
+        ui.message(std::string(kUnableToOpenFileText) + path.string(), kMessageTitle, MessageIcon::None);
         return {};
     }
-    return import3ds(session, *bytes);
+    return import3ds(*bytes, ui);
 }
 
-Import3dsResult import3ds(Session& session, std::span<const std::uint8_t> file)
+Import3dsResult import3ds(std::span<const std::uint8_t> file, UiServices& ui)
 {
     tds::Toolkit3ds toolkit;
     toolkit.setIgnoreErrors(false);
@@ -134,22 +131,21 @@ Import3dsResult import3ds(Session& session, std::span<const std::uint8_t> file)
         return toolkitFailure(toolkit);
     }
 
-    Scene& scene = session.scene;
+    Import3dsResult result;
+    Scene& scene = result.model.scene;
     scene.objectCount = static_cast<std::int32_t>(meshes.size());
     scene.vertexCount = static_cast<std::int32_t>(vertexTotal);
     scene.faceCount = static_cast<std::int32_t>(faceTotal);
     scene.materialCount = static_cast<std::int32_t>(materials.size());
-    if (!session.allocateScene(false))
-        return {};
+    result.allocFailure = allocateSceneArrays(scene, false);
+    if (result.allocFailure != AllocFailure::None)
+        return result;
 
     for (std::size_t k = 0; k < materials.size(); ++k)
         fillMaterial(scene.materials[k + 1], materials[k]);
 
-    float minimum[3] = {kBoxStartMin, kBoxStartMin, kBoxStartMin};
-    float maximum[3] = {kBoxStartMax, kBoxStartMax, kBoxStartMax};
     std::uint32_t firstFace = 0;
     std::uint32_t firstVertex = 0;
-    UiServices& ui = session.ui();
     ui.progressBegin(kProgressTitle, scene.objectCount);
     for (std::size_t i = 0; i < meshes.size(); ++i) {
         tds::Mesh3ds& mesh = meshes[i];
@@ -176,12 +172,7 @@ Import3dsResult import3ds(Session& session, std::span<const std::uint8_t> file)
             scene.modelX[at] = model[0];
             scene.modelY[at] = model[1];
             scene.modelZ[at] = model[2];
-            for (int axis = 0; axis < 3; ++axis) {
-                if (model[axis] < minimum[axis])
-                    minimum[axis] = model[axis];
-                if (model[axis] > maximum[axis])
-                    maximum[axis] = model[axis];
-            }
+            result.model.box.include(model[0], model[1], model[2]);
         }
         for (std::uint32_t f = 0; f < faceCount; ++f) {
             const tds::Face3ds& face = mesh.faces[f];
@@ -226,21 +217,9 @@ Import3dsResult import3ds(Session& session, std::span<const std::uint8_t> file)
         ui.progressStep(static_cast<int>(i + 1));
     }
     ui.progressEnd();
-
-    float centre[3];
-    float extent[3];
-    for (int axis = 0; axis < 3; ++axis) {
-        extent[axis] = maximum[axis] - minimum[axis];
-        centre[axis] = minimum[axis] + extent[axis] * 0.5f;
-    }
-    for (std::size_t v = 0; v < scene.modelX.size(); ++v) {
-        scene.modelX[v] -= centre[0];
-        scene.modelY[v] -= centre[1];
-        scene.modelZ[v] -= centre[2];
-    }
-    const float diagonal = std::sqrt(extent[0] * extent[0] + extent[1] * extent[1] + extent[2] * extent[2]);
-    scene.view.modelScale = diagonal > 0.0f ? kModelScaleSpan / diagonal : kDegenerateModelScale;
-    return {true, {}};
+    result.model.normals = NormalRule::SmoothingGroups;
+    result.ok = true;
+    return result;
 }
 
 } // namespace daub

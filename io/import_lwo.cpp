@@ -1,5 +1,6 @@
 #include "io/import_lwo.h"
 
+#include "model/texture_coords.h"
 #include "platform/byte_io.h"
 
 #include <algorithm>
@@ -38,7 +39,7 @@ enum class SurfaceTag : std::uint32_t {
     Colour = fourCC("COLR"),
     Flags = fourCC("FLAG"),
     Luminosity = fourCC("LUMI"),
-    Specularity = fourCC("S" "PEC"), // specular level
+    Specularity = fourCC("SPEC"), // specular level
     Transparency = fourCC("TRAN"),
     SmoothingAngle = fourCC("SMAN"),
     ColourTexture = fourCC("CTEX"),
@@ -78,13 +79,7 @@ constexpr std::uint16_t kTextureAxisX = 0x01;
 constexpr std::uint16_t kTextureAxisY = 0x02;
 constexpr std::uint16_t kTextureAxisZ = 0x04;
 
-constexpr float kModelScaleSpan = 32000.0f;
-constexpr float kBoxStart = 32000.0f;
 
-constexpr double kFixedOne = 65536.0;
-constexpr std::int32_t kRepeat = 65536;
-constexpr std::int32_t kHalfRepeat = 32768;
-constexpr std::int32_t kSeamSpan = 52428; // 0.8 of a repeat
 constexpr double kInverseTwoPi = 0.15915494327375637;
 constexpr double kInversePi = 0.31830988654751274;
 constexpr double kLongitudeOffset = 0.75;
@@ -487,7 +482,7 @@ std::string_view imageFileName(std::string_view path)
 // tiny texture size in the file must not turn into an undefined conversion.
 std::int32_t toFixed(double t)
 {
-    const double v = t * kFixedOne;
+    const double v = t * static_cast<double>(kWholeMap);
     if (std::isnan(v))
         return 0;
     if (v >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
@@ -571,7 +566,7 @@ CornerUV projectCorner(const ProjectionSetup& p, float x, float y, float z)
 void fixWrappedFace(std::array<CornerUV, 3>& c)
 {
     for (CornerUV& k : c) {
-        if (k.v != 0 && k.v % kRepeat == 0)
+        if (k.v != 0 && k.v % kWholeMap == 0)
             ++k.v;
         else if (k.v == 0)
             k.v = -1;
@@ -579,20 +574,16 @@ void fixWrappedFace(std::array<CornerUV, 3>& c)
     // Whole repeats while all three lie above the first: computed at once rather than
     // looped, since a saturated V would otherwise take tens of thousands of steps.
     const std::int32_t lowest = std::min({c[0].v, c[1].v, c[2].v});
-    if (lowest > kRepeat) {
-        const std::int32_t repeats = (lowest - 1) / kRepeat;
+    if (lowest > kWholeMap) {
+        const std::int32_t repeats = (lowest - 1) / kWholeMap;
         for (CornerUV& k : c)
-            k.v -= repeats * kRepeat;
+            k.v -= repeats * kWholeMap;
     }
-    const std::int64_t uMin = std::min({c[0].u, c[1].u, c[2].u});
-    const std::int64_t uMax = std::max({c[0].u, c[1].u, c[2].u});
-    const std::int64_t span = uMax - uMin;
-    if (span > kSeamSpan) {
-        const std::int64_t shift = (span + kRepeat - 1) / kRepeat * kRepeat;
-        for (CornerUV& k : c)
-            if (k.u < kHalfRepeat)
-                k.u = static_cast<std::int32_t>(std::min<std::int64_t>(k.u + shift, std::numeric_limits<std::int32_t>::max()));
-    }
+    // The same seam rule the renderer and picking apply, so U is kept within 32 bits.
+    std::int64_t u[3] = {c[0].u, c[1].u, c[2].u};
+    repairSeam(u);
+    for (int k = 0; k < 3; ++k)
+        c[k].u = static_cast<std::int32_t>(std::min<std::int64_t>(u[k], std::numeric_limits<std::int32_t>::max()));
 }
 
 void generateTextureCoordinates(Scene& s, std::vector<SurfaceRecord>& records)
@@ -641,45 +632,6 @@ void generateTextureCoordinates(Scene& s, std::vector<SurfaceRecord>& records)
     }
     if (lastSurface > 0)
         s.objects[0].flags = projections[lastSurface].type == Projection::None ? 0 : kObjectHasTexture;
-}
-
-void normaliseModel(Scene& s, const std::array<float, 3>& boxMin, const std::array<float, 3>& boxMax)
-{
-    std::array<float, 3> centre{}, extent{};
-    for (int i = 0; i < 3; ++i) {
-        extent[i] = boxMax[i] - boxMin[i];
-        centre[i] = boxMin[i] + extent[i] * 0.5f;
-    }
-    for (std::int32_t v = 0; v < s.vertexCount; ++v) {
-        s.modelX[v] -= centre[0];
-        s.modelY[v] -= centre[1];
-        s.modelZ[v] -= centre[2];
-    }
-    const float diagonal = std::sqrt(extent[0] * extent[0] + extent[1] * extent[1] + extent[2] * extent[2]);
-    // A model that is a single point has no size to fit; keep the scale neutral.
-    s.view.modelScale = diagonal > 0.0f ? kModelScaleSpan / diagonal : 1.0f;
-}
-
-void computeFaceNormals(Scene& s)
-{
-    for (std::int32_t f = 0; f < s.faceCount; ++f) {
-        const std::int32_t a = s.corner[0][f], b = s.corner[1][f], c = s.corner[2][f];
-        const float e1x = s.modelX[b] - s.modelX[a], e1y = s.modelY[b] - s.modelY[a], e1z = s.modelZ[b] - s.modelZ[a];
-        const float e2x = s.modelX[c] - s.modelX[a], e2y = s.modelY[c] - s.modelY[a], e2z = s.modelZ[c] - s.modelZ[a];
-        const float nx = e1y * e2z - e1z * e2y;
-        const float ny = e1z * e2x - e1x * e2z;
-        const float nz = e1x * e2y - e1y * e2x;
-        const float length = std::sqrt(nx * nx + ny * ny + nz * nz);
-        // A face without area (or beyond float range) has no direction: a zero normal
-        // lights it dark instead of spreading NaNs into the renderer.
-        if (length > 0.0f && std::isfinite(length)) {
-            s.faceNormalX[f] = nx / length;
-            s.faceNormalY[f] = ny / length;
-            s.faceNormalZ[f] = nz / length;
-        } else {
-            s.faceNormalX[f] = s.faceNormalY[f] = s.faceNormalZ[f] = 0.0f;
-        }
-    }
 }
 
 std::vector<float> smoothingThresholds(const Scene& s, const std::vector<SurfaceRecord>& records)
@@ -831,25 +783,31 @@ void smoothLightwaveNormals(Scene& s, std::span<const float> cosThreshold, const
     }
 }
 
-LightwaveFault readLightwave(Session& session, std::span<const std::uint8_t> bytes, const LightwaveProgress& progress)
+LightwaveImport readLightwave(std::span<const std::uint8_t> bytes, UiServices& ui)
 {
-    session.freeScene();
+    LightwaveImport result;
     LightwaveFault refusal = LightwaveFault::None;
     const auto area = formChunks(bytes, refusal);
-    if (!area)
-        return refusal;
+    if (!area) {
+        result.fault = refusal;
+        return result;
+    }
     Counts counts;
-    if (const LightwaveFault fault = countAndCheck(*area, counts); fault != LightwaveFault::None)
-        return fault;
+    if (const LightwaveFault fault = countAndCheck(*area, counts); fault != LightwaveFault::None) {
+        result.fault = fault;
+        return result;
+    }
 
-    Scene& s = session.scene;
+    Scene& s = result.model.scene;
     s.objectCount = 1;
     s.vertexCount = static_cast<std::int32_t>(counts.points);
     s.faceCount = static_cast<std::int32_t>(counts.faces);
     s.materialCount = static_cast<std::int32_t>(counts.surfaces);
-    if (!session.allocateScene(false)) {
+    result.allocFailure = allocateSceneArrays(s, false);
+    if (result.allocFailure != AllocFailure::None) {
         s.objectCount = kNoScene;
-        return LightwaveFault::OutOfMemory;
+        result.fault = LightwaveFault::OutOfMemory;
+        return result;
     }
     SceneObject& object = s.objects[0];
     object.setName("");
@@ -875,10 +833,6 @@ LightwaveFault readLightwave(Session& session, std::span<const std::uint8_t> byt
     std::int32_t nextMaterial = 1;
     std::int32_t nextVertex = 0;
     std::int32_t nextFace = 0;
-    // The box starts at the first point (a file without points keeps +-32000), so
-    // that a model lying wholly beyond 32000 units is still centred on itself.
-    std::array<float, 3> boxMin{kBoxStart, kBoxStart, kBoxStart};
-    std::array<float, 3> boxMax{-kBoxStart, -kBoxStart, -kBoxStart};
     const auto surfaceMaterial = [&](std::int16_t surface) -> std::int16_t {
         // A negative index marks a polygon with details; its own surface is the magnitude.
         const std::int32_t index = surface < 0 ? -std::int32_t{surface} : surface;
@@ -897,14 +851,7 @@ LightwaveFault readLightwave(Session& session, std::span<const std::uint8_t> byt
         case ChunkId::Points:
             while (!body.atEnd()) {
                 const std::array<float, 3> p{body.f32be(), body.f32be(), body.f32be()};
-                if (nextVertex == 0) {
-                    boxMin = p;
-                    boxMax = p;
-                }
-                for (int i = 0; i < 3; ++i) {
-                    boxMin[i] = std::min(boxMin[i], p[i]);
-                    boxMax[i] = std::max(boxMax[i], p[i]);
-                }
+                result.model.box.include(p[0], p[1], p[2]);
                 s.modelX[nextVertex] = p[0];
                 s.modelY[nextVertex] = p[1];
                 s.modelZ[nextVertex] = p[2];
@@ -944,33 +891,14 @@ LightwaveFault readLightwave(Session& session, std::span<const std::uint8_t> byt
     });
 
     if (counts.shortPolygon)
-        session.ui().message(kLightwaveShortPolygonText, kLightwaveMessageTitle, MessageIcon::Warning);
+        ui.message(kLightwaveShortPolygonText, kLightwaveMessageTitle, MessageIcon::Warning);
+    // Texture coordinates are projected from the file's own positions, before the
+    // installer centres the model.
     if (s.materialCount > 0)
         generateTextureCoordinates(s, records);
-    normaliseModel(s, boxMin, boxMax);
-    computeFaceNormals(s);
-    smoothLightwaveNormals(s, smoothingThresholds(s, records), progress);
-    return LightwaveFault::None;
-}
-
-bool importLightwave(Session& session, std::span<const std::uint8_t> bytes, const LightwaveProgress& progress,
-                     LightwaveFault* faultOut)
-{
-    const LightwaveFault fault = readLightwave(session, bytes, progress);
-    if (faultOut)
-        *faultOut = fault;
-    switch (fault) {
-    case LightwaveFault::None:
-        return true;
-    case LightwaveFault::NotLwob:
-    case LightwaveFault::Lwo2Form:
-    case LightwaveFault::OutOfMemory:
-        return false; // the caller reports the failed load; memory was reported already
-    default:
-        session.ui().message(std::string(kLightwaveDamagedPrefix) + std::string(lightwaveFaultText(fault)) + ".",
-                             kLightwaveMessageTitle, MessageIcon::Stop);
-        return false;
-    }
+    result.model.normals = NormalRule::SmoothingAngle;
+    result.model.cosThreshold = smoothingThresholds(s, records);
+    return result;
 }
 
 } // namespace daub

@@ -8,7 +8,8 @@
 // against the bytes present before anything is allocated, and a damaged file is
 // refused as a whole (the scene stays empty) with the fault named.
 
-#include "app/session.h"
+#include "io/imported_model.h"
+#include "model/ui_services.h"
 
 #include <cstdint>
 #include <functional>
@@ -33,7 +34,7 @@ enum class LightwaveFault : std::uint8_t {
     PointIndexOutOfRange,  // a polygon names a point beyond the point list
     TooManyFaces,          // more triangles than a face count can hold
     TruncatedSurfaceValue, // a surface setting runs past its surface or is too short
-    OutOfMemory,           // the scene could not be allocated (fatal report shown)
+    OutOfMemory,           // the scene could not be allocated (allocFailure says which array)
 };
 
 // The text that completes "Damaged Lightwave object: " for a fault.
@@ -53,18 +54,18 @@ constexpr std::string_view kLightwaveLwo2Text = "(LWO2 objects are not supported
 // grows; called once per change, not per face. May be empty.
 using LightwaveProgress = std::function<void(int percent)>;
 
-// Reads an LWOB file into session.scene, replacing the previous scene. Returns the
-// fault; on any fault the scene is left empty. Shows only the short-polygon message
-// (and the fatal allocation report when memory runs out); a damaged file is for the
-// caller to report.
-LightwaveFault readLightwave(Session& session, std::span<const std::uint8_t> bytes,
-                             const LightwaveProgress& progress = {});
+struct LightwaveImport {
+    LightwaveFault fault = LightwaveFault::None;
+    // OutOfMemory: which array could not be had, for the caller's fatal report.
+    AllocFailure allocFailure = AllocFailure::None;
+    // Complete when fault is None: texture coordinates generated, normals by each
+    // surface's smoothing angle.
+    ImportedModel model;
+};
 
-// The import the document's open dispatch calls for ".lwo": readLightwave, and for a
-// damaged file a message naming the fault. Not an LWOB file: false without a message
-// (the caller reports the failed load). fault, when given, receives the fault.
-bool importLightwave(Session& session, std::span<const std::uint8_t> bytes,
-                     const LightwaveProgress& progress = {}, LightwaveFault* fault = nullptr);
+// Reads an LWOB file into an imported model. Shows only the short-polygon message
+// through ui; a damaged file is for the caller to report.
+LightwaveImport readLightwave(std::span<const std::uint8_t> bytes, UiServices& ui);
 
 // Smooth corner normals of a scene whose face normals are set: each corner is the
 // normalised sum, in face order, of the normals of the same-material faces that

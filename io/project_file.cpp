@@ -1,7 +1,7 @@
 #include "io/project_file.h"
 
-#include "app/layer_memory.h"
-#include "app/session.h"
+#include "model/layer_memory.h"
+#include "session/session.h"
 #include "io/project_paint_block.h"
 #include "platform/byte_io.h"
 #include "platform/durable_files.h"
@@ -806,8 +806,7 @@ ProjectReadResult decodeProject(Session& session, std::span<const std::uint8_t> 
                     if (!loaded) {
                         // A missing or mis-sized layer file becomes a blank layer of the
                         // material's size so painting and drawing stay inside it.
-                        session.ui().message(name + "  -  file load error.\nPossibly corrupt or missing file.", "",
-                                             MessageIcon::Warning);
+                        result.warnings.push_back(name + "  -  file load error.\nPossibly corrupt or missing file.");
                         const bool created = wantColour ? image->createColour(m.mapWidth, m.mapHeight)
                                                         : image->createGrey(m.mapWidth, m.mapHeight);
                         if (!created) {
@@ -858,6 +857,8 @@ ProjectReadResult readProject(Session& session, const fs::path& path, LayerImage
     } else {
         result = decodeProject(session, bytes, path.parent_path(), &files);
     }
+    for (const std::string& warning : result.warnings)
+        session.ui().message(warning, "", MessageIcon::Warning);
     if (!result.ok) {
         session.scene.objectCount = kNoScene;
         session.ui().message(result.message, "", MessageIcon::None);

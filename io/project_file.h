@@ -11,7 +11,7 @@
 // Reading never trusts a count that the file's length cannot hold, and builds the new
 // tables aside so a refused file leaves the brush and paint tables as they were.
 
-#include "app/map_types.h"
+#include "model/map_types.h"
 #include "platform/durable_files.h"
 
 #include <cstdint>
@@ -48,7 +48,6 @@ constexpr std::size_t kProjectHeaderByteSize = 140;
 constexpr std::size_t kProjectChecksumByteSize = 8;
 constexpr std::size_t kMaterialRecordByteSize = 1635;
 constexpr std::size_t kOldMapSlotByteSize = 96; // files before V01.20
-constexpr std::size_t kOldMaterialRecordByteSize = kMaterialRecordByteSize - 6 * (264 - kOldMapSlotByteSize);
 constexpr std::string_view kProjectMagic = "Daubwerk Project File\n";
 constexpr std::string_view kProjectVersion = "V01.20\n";
 constexpr std::string_view kProjectVersionTif = "V01.00\n";
@@ -115,6 +114,9 @@ std::vector<std::uint8_t> encodeProject(const Session& session, const WindowRect
 struct ProjectReadResult {
     bool ok = false;
     std::string message; // the refusal text shown to the user, empty on success
+    // Warnings met while reading (a layer file missing or damaged, replaced by a blank
+    // layer), in order; the caller shows them, before any refusal.
+    std::vector<std::string> warnings;
     WindowRect window;
 };
 
@@ -127,14 +129,15 @@ struct ProjectReadResult {
 std::optional<std::string> checkLayerRecords(Scene& scene);
 
 // Reads a project into the session, whose scene must be empty. Removes the temporaries
-// of killed saves beside it first. Shows refusals through
+// of killed saves beside it first. Shows the warnings, then any refusal, through
 // the session's UiServices; on failure the scene stays empty and the brush and paint
 // tables stay as they were.
 ProjectReadResult readProject(Session& session, const std::filesystem::path& path, LayerImageFiles& files);
 
 // Reads a project from bytes already in memory (the file's directory still names the
 // layer files). Used by readProject and the fuzzer; without files the layer images
-// are not loaded and the stacks hold names only.
+// are not loaded and the stacks hold names only. Shows nothing: the refusal and the
+// warnings come back in the result.
 ProjectReadResult decodeProject(Session& session, std::span<const std::uint8_t> bytes,
                                 const std::filesystem::path& directory, LayerImageFiles* files);
 

@@ -1,6 +1,6 @@
 #include "io/project_paint_block.h"
 
-#include "app/session.h"
+#include "session/session.h"
 #include "io/project_file.h"
 #include "platform/byte_io.h"
 

@@ -10,7 +10,7 @@
 // stored head is 31 x 31 bytes, row by row. Values from files are not trusted:
 // every consumer treats out-of-range fields as described at the field.
 
-#include "app/cdib.h"
+#include "platform/cdib.h"
 #include "platform/byte_io.h"
 
 #include <array>

@@ -39,12 +39,6 @@ int wrapRange(int first, int last, int size, Span (&out)[2])
     return 2;
 }
 
-bool fits(const CDIB* image, int width, int height, int bitsPerPixel)
-{
-    return image && image->created() && image->width() == width && image->height() == height
-        && image->bitsPerPixel() == bitsPerPixel;
-}
-
 int bitsFor(MapType type) { return layerChannels(type) * 8; }
 
 // The paintable layers of a stack that can be read safely, bottom to top.
@@ -59,10 +53,8 @@ int usableLayers(const Material& m, MapType type, std::array<LayerPlanes, kMaxLa
     const int count = std::clamp<int>(stack.layerCount, 0, kMaxLayers);
     int n = 0;
     for (int k = 1; k < count; ++k) {
-        const CDIB* image = stack.images[k].get();
-        const CDIB* alpha = stack.alphas[k].get();
-        if (fits(image, m.mapWidth, m.mapHeight, bitsFor(type)) && fits(alpha, m.mapWidth, m.mapHeight, 8))
-            out[n++] = {image, alpha};
+        if (layerFits(m, type, k))
+            out[n++] = {stack.images[k].get(), stack.alphas[k].get()};
     }
     return n;
 }
@@ -73,7 +65,7 @@ CDIB* rendererLayer(Material& m, MapType type)
     if (stack.layerCount < 1)
         return nullptr;
     CDIB* image = stack.images[0].get();
-    return fits(image, m.mapWidth, m.mapHeight, bitsFor(type)) ? image : nullptr;
+    return imageFitsMap(image, m, bitsFor(type)) ? image : nullptr;
 }
 
 template <int Channels>
@@ -120,14 +112,10 @@ bool shownLayerPlanes(const Material& m, LayerPlanes& out)
     const LayerRef ref = m.shownLayer;
     if (static_cast<int>(ref.type) >= kMapTypeCount)
         return false;
+    if (!layerFits(m, ref.type, ref.layer))
+        return false;
     const LayerStack& stack = m.stack(ref.type);
-    if (ref.layer < 1 || ref.layer >= stack.layerCount || ref.layer >= kMaxLayers)
-        return false;
-    const CDIB* image = stack.images[ref.layer].get();
-    const CDIB* alpha = stack.alphas[ref.layer].get();
-    if (!fits(image, m.mapWidth, m.mapHeight, bitsFor(ref.type)) || !fits(alpha, m.mapWidth, m.mapHeight, 8))
-        return false;
-    out = {image, alpha};
+    out = {stack.images[ref.layer].get(), stack.alphas[ref.layer].get()};
     return true;
 }
 
@@ -227,7 +215,7 @@ void compositeWholeMap(Material& m, bool refreshViews)
 
 bool compositeStackInto(const Material& m, MapType type, CDIB& target)
 {
-    if (!fits(&target, m.mapWidth, m.mapHeight, bitsFor(type)))
+    if (!imageFitsMap(&target, m, bitsFor(type)))
         return false;
     const Span rows[1] = {{0, m.mapHeight}};
     const Span cols[1] = {{0, m.mapWidth}};

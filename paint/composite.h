@@ -3,7 +3,7 @@
 // above it, over a texel rectangle. Called after every dab on its dirty rectangle,
 // after undo and redo, and on the whole map after every layer command.
 
-#include "app/scene.h"
+#include "model/scene.h"
 
 #include <array>
 #include <cstdint>
@@ -27,9 +27,6 @@ struct TexelRect {
 // What the composite of each map type starts from before the first layer is laid on:
 // mid grey for Colour and Bump (no colour, flat), nothing for the others.
 constexpr std::array<std::uint8_t, kMapTypeCount> kCompositeStart = {128, 128, 0, 0, 0};
-
-// Bytes per texel of a map type's layer images (Colour 3: blue, green, red).
-constexpr int layerChannels(MapType type) { return type == MapType::Colour ? 3 : 1; }
 
 // A set of map types.
 struct MapTypeSet {

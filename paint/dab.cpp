@@ -23,23 +23,12 @@ constexpr float kTexFraction = 1.5258789e-5f;
 constexpr std::array<MapType, kMapTypeCount - 1> kGreyPaintOrder = {MapType::SelfIllum, MapType::Bump,
                                                                     MapType::Shininess, MapType::Opacity};
 
-bool layerFits(const CDIB* image, const Material& m, int bitsPerPixel)
-{
-    return image && image->created() && image->width() == m.mapWidth && image->height() == m.mapHeight
-        && image->bitsPerPixel() == bitsPerPixel;
-}
-
 // The current layer of a map type when it can be painted (it exists and its image and
 // alpha match the map), else 0.
 int paintableLayer(const Material& m, MapType type)
 {
-    const LayerStack& stack = m.stack(type);
     const int k = m.currentLayer[index(type)];
-    if (k < 1 || k >= stack.layerCount || k >= kMaxLayers)
-        return 0;
-    if (!layerFits(stack.images[k].get(), m, layerChannels(type) * 8) || !layerFits(stack.alphas[k].get(), m, 8))
-        return 0;
-    return k;
+    return layerFits(m, type, k) ? k : 0;
 }
 
 bool currentPlane(Material& m, MapType type, dab_detail::Plane& out)
@@ -117,11 +106,6 @@ TexelPoint dabCentre(const Material& m, std::uint16_t u, std::uint16_t v)
     const float fx = static_cast<float>(u) * kTexFraction * static_cast<float>(m.mapWidth);
     const float fy = static_cast<float>(v) * kTexFraction * static_cast<float>(m.mapHeight);
     return {static_cast<int>(fx), static_cast<int>(fy)};
-}
-
-bool dabPaintsMap(const Material& material, const DabInput& dab, MapType type)
-{
-    return dab.paintsMap[index(type)] && paintableLayer(material, type) != 0;
 }
 
 UndoHeader dabUndoHeader(const Material& material, int materialIndex, const DabInput& dab)

@@ -7,7 +7,7 @@
 // code only has to fill it: the mask is the brush's head mask at the current scale,
 // the flags and values come from the current paint and the global paint values.
 
-#include "app/scene.h"
+#include "model/scene.h"
 #include "paint/composite.h"
 #include "paint/paint.h"
 #include "paint/dab_random.h"
@@ -74,10 +74,6 @@ struct TexelPoint {
 // The texel a dab is centred on: trunc(u x 1.5258789e-5 x W), in single precision as
 // the texture coordinates were made.
 TexelPoint dabCentre(const Material& material, std::uint16_t u, std::uint16_t v);
-
-// Whether the dab paints map type t: its paint flag is on and the material has a
-// current layer above the renderer layer that exists.
-bool dabPaintsMap(const Material& material, const DabInput& dab, MapType type);
 
 // The undo record of a dab: its centre, a block of the head's size (2 radius + 1), the
 // map types it paints with a current layer, the current layer numbers, and the first

@@ -4,7 +4,7 @@
 // paint editor's list shows the rows in order (list position p is id p + 1); the
 // dispatcher runs the effect by id. The effects' pixel rules live elsewhere.
 
-#include "app/map_types.h"
+#include "model/map_types.h"
 
 #include <array>
 #include <cstdint>

@@ -6,8 +6,8 @@
 // Every command that changed the stack recomposites the whole map and redraws the
 // material's open layer views; the 3D view's refresh is the caller's.
 
-#include "app/scene.h"
-#include "app/ui_services.h"
+#include "model/scene.h"
+#include "model/ui_services.h"
 
 #include <array>
 #include <optional>

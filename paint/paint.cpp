@@ -1,6 +1,6 @@
 #include "paint/paint.h"
 
-#include "app/scene.h"
+#include "model/scene.h"
 
 #include <cmath>
 #include <limits>

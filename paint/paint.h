@@ -7,8 +7,8 @@
 //
 // Field widths and order follow the stored layout (see writePaintFixedFields).
 
-#include "app/cdib.h"
-#include "app/map_types.h"
+#include "platform/cdib.h"
+#include "model/map_types.h"
 #include "paint/brush.h"
 #include "platform/byte_io.h"
 

@@ -1,5 +1,7 @@
 #include "paint/stroke.h"
 
+#include "model/texture_coords.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -11,7 +13,6 @@ namespace {
 
 // 2^-16 as the single-precision constant the dab centre uses.
 constexpr float kFractionToUnit = 1.5258789e-5f;
-constexpr std::int64_t kFractionOne = 65536;
 constexpr std::uint32_t kStrengthMask = 0xFF000000u;
 
 bool paintable(const SurfacePoint& point) { return point.mapWidth > 0 && point.mapHeight > 0; }
@@ -27,10 +28,10 @@ bool isGrid(std::int32_t mode)
 // x x 65536 / size, wrapped into 16 bits.
 std::uint16_t fractionOfPosition(double position, std::int32_t size)
 {
-    const double scaled = std::ceil(position * static_cast<double>(kFractionOne) / size);
+    const double scaled = std::ceil(position * static_cast<double>(kWholeMap) / size);
     // Positions stay within a few map sides of the map; the wrap keeps the fraction.
-    const double wrapped = std::fmod(scaled, static_cast<double>(kFractionOne));
-    const auto value = static_cast<std::int64_t>(wrapped < 0 ? wrapped + kFractionOne : wrapped);
+    const double wrapped = std::fmod(scaled, static_cast<double>(kWholeMap));
+    const auto value = static_cast<std::int64_t>(wrapped < 0 ? wrapped + kWholeMap : wrapped);
     return static_cast<std::uint16_t>(value);
 }
 
@@ -63,7 +64,7 @@ std::uint16_t fractionOfTexel(std::int64_t texel, std::int32_t size)
 {
     if (size <= 0)
         return 0;
-    const std::int64_t numerator = texel * kFractionOne;
+    const std::int64_t numerator = texel * kWholeMap;
     std::int64_t q = numerator / size;
     if (numerator % size != 0 && numerator > 0)
         ++q; // round up so that the fraction lies inside the texel, not before it

@@ -1,6 +1,6 @@
 #include "paint/undo_buffer.h"
 
-#include "app/scene.h"
+#include "model/scene.h"
 #include "paint/blend_kernels.h"
 
 #include <algorithm>
@@ -46,20 +46,6 @@ std::int32_t getI32(const std::uint8_t* p)
     return static_cast<std::int32_t>(v);
 }
 
-bool fits(const CDIB* image, const Material& m, int bitsPerPixel)
-{
-    return image && image->created() && image->width() == m.mapWidth && image->height() == m.mapHeight
-        && image->bitsPerPixel() == bitsPerPixel;
-}
-
-// A layer number names a paintable layer that is still there, with the map's size.
-bool layerExists(const Material& m, MapType type, int k)
-{
-    const LayerStack& stack = m.stack(type);
-    return k >= 1 && k < stack.layerCount && k < kMaxLayers && fits(stack.images[k].get(), m, layerChannels(type) * 8)
-        && fits(stack.alphas[k].get(), m, 8);
-}
-
 // The image and alpha of a recorded layer, when it still exists in the material with
 // the material's map size; null otherwise.
 struct SavedPlane {
@@ -81,7 +67,7 @@ int planesOf(const Material& m, const UndoHeader& h, std::array<SavedPlane, kMap
         p.offset = texelBytes;
         texelBytes += savedTexelBytes(type);
         const int k = h.layers[index(type)];
-        if (layerExists(m, type, k)) {
+        if (layerFits(m, type, k)) {
             p.image = m.stack(type).images[k].get();
             p.alpha = m.stack(type).alphas[k].get();
         }
@@ -282,7 +268,7 @@ bool UndoBuffer::record(const Material& material, const UndoHeader& requested)
     // A map type whose layer cannot be read is not saved at all, so that the flags
     // always describe the bytes that follow.
     for (MapType type : kSavedOrder) {
-        if ((header.flags & undoSavedFlag(type)) && !layerExists(material, type, header.layers[index(type)]))
+        if ((header.flags & undoSavedFlag(type)) && !layerFits(material, type, header.layers[index(type)]))
             header.flags &= static_cast<std::uint8_t>(~undoSavedFlag(type));
     }
     std::array<SavedPlane, kMapTypeCount> planes{};

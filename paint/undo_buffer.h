@@ -16,8 +16,8 @@
 // Records may straddle the end of the ring. Recording over the oldest record loses it
 // (and everything before it).
 
-#include "app/map_types.h"
-#include "app/preferences.h"
+#include "model/map_types.h"
+#include "model/preferences.h"
 #include "paint/composite.h"
 
 #include <array>

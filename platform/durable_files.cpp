@@ -118,6 +118,28 @@ std::error_code writeFileBytes(const fs::path& path, std::span<const std::uint8_
     return {};
 }
 
+std::error_code replaceFile(const fs::path& path, std::span<const std::uint8_t> bytes, mode_t newFileMode)
+{
+    fs::path temporary = path;
+    temporary += savingSuffix();
+    struct stat existing {};
+    const bool replacing = ::stat(path.c_str(), &existing) == 0;
+    const mode_t mode = replacing ? (existing.st_mode & 07777) : newFileMode;
+    std::error_code error = writeFileBytes(temporary, bytes, mode);
+    // The umask may have narrowed the mode the file is created with.
+    if (!error && replacing && ::chmod(temporary.c_str(), mode) != 0)
+        error = lastError();
+    if (!error)
+        error = syncFile(temporary);
+    if (!error && ::rename(temporary.c_str(), path.c_str()) != 0)
+        error = lastError();
+    if (error) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+    }
+    return error;
+}
+
 std::error_code syncFile(const fs::path& path, const FileStepHook& hook)
 {
     if (const std::error_code e = runHook(hook, FileStep::SyncFile, path))

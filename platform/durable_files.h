@@ -42,6 +42,13 @@ std::error_code writeFileBytes(const std::filesystem::path& path, std::span<cons
 std::error_code syncFile(const std::filesystem::path& path, const FileStepHook& hook = {});
 std::error_code syncDirectory(const std::filesystem::path& path, const FileStepHook& hook = {});
 
+// Replaces one file so that it holds the old or the new bytes whatever happens: the
+// bytes go to a temporary beside it (path + savingSuffix()), are flushed and renamed
+// over it. A file that is replaced keeps its mode; a new one gets newFileMode (before
+// the umask). On failure the temporary is removed and path is as it was.
+std::error_code replaceFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                            mode_t newFileMode = 0666);
+
 // ".saving-<pid of this process>": the suffix of this process's temporaries.
 std::string savingSuffix();
 // The process id in a name ending in ".saving-<pid>" or ".saving-<pid>.part"; -1 for other names.

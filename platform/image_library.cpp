@@ -1,5 +1,6 @@
 #include "platform/image_library.h"
 
+#include "platform/durable_files.h"
 #include "platform/file_bytes.h"
 
 #include "platform/grey_level.h"
@@ -673,29 +674,9 @@ ImageResult<std::vector<std::uint8_t>> readFileBytes(const std::filesystem::path
 
 ImageStatus writeFileReplacing(const std::filesystem::path& path, std::span<const std::uint8_t> bytes)
 {
-    // Written beside the target and renamed over it only when complete and flushed,
-    // so a full disk or a crash never leaves a half-written file in its place.
-    std::filesystem::path temporary = path;
-    temporary += ".part";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file)
-        return imageFailure(ImageError::CannotWrite, path.string() + ": " + std::strerror(errno));
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    written = std::fflush(file) == 0 && written;
-    written = ::fsync(::fileno(file)) == 0 && written;
-    const int savedErrno = errno;
-    written = std::fclose(file) == 0 && written;
-    std::error_code ec;
-    if (!written) {
-        std::filesystem::remove(temporary, ec);
-        return imageFailure(ImageError::CannotWrite, path.string() + ": " + std::strerror(savedErrno));
-    }
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return imageFailure(ImageError::CannotWrite, path.string() + ": " + ec.message());
-    }
+    // A full disk or a crash never leaves a half-written file in the image's place.
+    if (const std::error_code error = platform::replaceFile(path, bytes))
+        return imageFailure(ImageError::CannotWrite, path.string() + ": " + error.message());
     return imageOk();
 }
 

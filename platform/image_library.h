@@ -19,7 +19,7 @@
 // process (once, by a function-local static object, the only process-wide state) and
 // that libtiff's warning and error handlers are silenced.
 
-#include "app/cdib.h"
+#include "platform/cdib.h"
 #include "platform/image_result.h"
 
 #include <cstdint>

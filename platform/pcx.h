@@ -14,7 +14,7 @@
 // against the bytes present before anything is allocated, runs are clipped to their
 // scan line, and data that ends early is an error, never a read past the end.
 
-#include "app/cdib.h"
+#include "platform/cdib.h"
 #include "platform/grey_level.h"
 #include "platform/image_result.h"
 

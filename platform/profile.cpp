@@ -1,5 +1,6 @@
 #include "platform/profile.h"
 
+#include "platform/durable_files.h"
 #include "platform/file_bytes.h"
 
 // Debian's header keeps the template bodies behind SI_IMPLEMENTATION (its shared
@@ -243,30 +244,9 @@ bool Profile::save(const std::filesystem::path& path) const
     if (!m_writable)
         return false;
     const std::string content = text();
-    std::string tempName = path.string() + ".XXXXXX";
-    const int fd = ::mkstemp(tempName.data());
-    if (fd < 0)
-        return false;
-    // Keep the mode of the file being replaced (mkstemp creates 0600).
-    struct stat existing{};
-    if (::stat(path.c_str(), &existing) == 0)
-        ::fchmod(fd, existing.st_mode & 07777);
-    bool ok = true;
-    std::size_t written = 0;
-    while (ok && written < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            written += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(tempName.c_str(), path.c_str()) == 0;
-    if (!ok)
-        ::unlink(tempName.c_str());
-    return ok;
+    // Private by default: the profile lists the files the user worked on.
+    constexpr mode_t kNewProfileMode = 0600;
+    return !replaceFile(path, std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()),
+                        kNewProfileMode);
 }
-
 } // namespace daub::platform

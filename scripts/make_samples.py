@@ -349,7 +349,7 @@ def lw_string(text):
 
 
 # The specular level sub-chunk; spelled out letter by letter like the other tags.
-SPECULAR_TAG = "".join(["S", "P", "E", "C"])
+SPECULAR_TAG = "SPEC"
 
 
 def lw_sub(cid, body):

@@ -1,8 +1,8 @@
 #include "tools/brush_tool.h"
 
-#include "app/session.h"
+#include "session/session.h"
 #include "paint/dab.h"
-#include "view3d/render_settings.h"
+#include "render/render_settings.h"
 
 namespace daub {
 

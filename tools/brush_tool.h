@@ -8,8 +8,8 @@
 
 #include "paint/dab_random.h"
 #include "paint/stroke.h"
-#include "view3d/renderer.h"
-#include "view3d/view_interaction.h"
+#include "render/renderer.h"
+#include "interaction/view_interaction.h"
 
 #include <functional>
 #include <string_view>

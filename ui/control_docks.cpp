@@ -1,8 +1,8 @@
 #include "ui/control_docks.h"
 
-#include "app/session.h"
-#include "view3d/bookmarks.h"
-#include "view3d/objects_page.h"
+#include "session/session.h"
+#include "interaction/bookmarks.h"
+#include "interaction/objects_page.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

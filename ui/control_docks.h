@@ -2,10 +2,10 @@
 // The control panel's pages as dock windows: "View Bookmarks" (the standard views
 // and named bookmarks: add, select, delete), "Objects" (hide an object, or exclude
 // it from picking) and "Lights" (ambient, spotlight and backdrop sliders). Each
-// page is a thin face over its view3d counterpart; refresh() reloads it after a
+// page is a thin face over its interaction counterpart; refresh() reloads it after a
 // scene change.
 
-#include "view3d/lighting_controls.h"
+#include "interaction/lighting_controls.h"
 
 #include <QDockWidget>
 

@@ -1,8 +1,8 @@
 #include "ui/daubwerk_view.h"
 
-#include "app/session.h"
-#include "view3d/cursors.h"
-#include "view3d/render_settings.h"
+#include "session/session.h"
+#include "interaction/cursors.h"
+#include "render/render_settings.h"
 
 #include <QDragEnterEvent>
 #include <QContextMenuEvent>
@@ -223,9 +223,7 @@ void CDaubwerkView::mouseReleaseEvent(QMouseEvent* event)
 void CDaubwerkView::tabletEvent(QTabletEvent* event)
 {
     TabletPacket packet;
-    // Pressure 0..1 to the 0..128 the painting engine works in; truncated.
-    packet.pressure = std::clamp(static_cast<std::int32_t>(event->pressure() * kTabletFullPressure), 0,
-                                 kTabletFullPressure);
+    packet.pressure = tabletPressure(event->pressure());
     packet.cursor = event->pointerType() == QPointingDevice::PointerType::Eraser ? kTabletEraserCursor : 1;
     m_tablet = packet;
     // Left unaccepted, so Qt delivers the matching mouse event, which carries the packet.

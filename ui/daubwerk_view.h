@@ -11,10 +11,10 @@
 // a press with a painting tool reaches nothing (the hints still appear).
 
 #include "tools/brush_tool.h"
-#include "view3d/camera.h"
-#include "view3d/renderer.h"
-#include "view3d/view_display.h"
-#include "view3d/view_interaction.h"
+#include "interaction/camera.h"
+#include "render/renderer.h"
+#include "interaction/view_display.h"
+#include "interaction/view_interaction.h"
 
 #include <QCursor>
 #include <QImage>
@@ -31,7 +31,7 @@ class Session;
 
 namespace daub::ui {
 
-// The Qt cursor shown for a cursor id of view3d/cursors.h.
+// The Qt cursor shown for a cursor id of interaction/cursors.h.
 Qt::CursorShape cursorShapeFor(std::int32_t cursorId);
 
 class CDaubwerkView : public QWidget, public ViewDisplay {

@@ -1,6 +1,6 @@
 #include "ui/layers_dock.h"
 
-#include "app/session.h"
+#include "session/session.h"
 
 #include <QCheckBox>
 #include <QLabel>

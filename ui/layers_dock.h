@@ -6,8 +6,8 @@
 // context menu runs New, Delete, Promote, Demote and Collapse All. A thin face over
 // paint/layers_page.h; refresh() reloads it after the document changed.
 
-#include "app/map_types.h"
-#include "paint/layers_page.h"
+#include "model/map_types.h"
+#include "interaction/layers_page.h"
 
 #include <QDockWidget>
 

@@ -1,4 +1,4 @@
-#include "app/session.h"
+#include "session/session.h"
 #include "app/startup.h"
 #include "ui/main_frame.h"
 #include "ui/qt_ui_services.h"

@@ -2,12 +2,13 @@
 
 #include "app/document.h"
 #include "app/render_maps.h"
-#include "app/session.h"
+#include "io/model_formats.h"
+#include "session/session.h"
 #include "app/startup.h"
 #include "app/unsaved_changes.h"
-#include "paint/undo_preferences.h"
-#include "view3d/frame_rate_test.h"
-#include "view3d/rendering_options.h"
+#include "session/undo_preferences.h"
+#include "interaction/frame_rate_test.h"
+#include "interaction/rendering_options.h"
 #include "ui/rendering_options_dialog.h"
 #include "ui/control_docks.h"
 #include "ui/daubwerk_view.h"
@@ -370,7 +371,7 @@ void CMainFrame::fileOpen()
 {
     FileDialogRequest request;
     request.title = "Open";
-    request.filter = std::string(kOpenFilter);
+    request.filter = openFileFilter();
     if (!m_session.documentPath.empty())
         request.initialPath = QFileInfo(QString::fromStdString(m_session.documentPath)).absolutePath().toStdString();
     const auto chosen = m_session.ui().chooseOpenFile(request);

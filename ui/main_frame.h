@@ -4,7 +4,7 @@
 
 #include "io/project_file.h"
 #include "ui/command_table.h"
-#include "view3d/six_axis.h"
+#include "interaction/six_axis.h"
 
 #include <QMainWindow>
 

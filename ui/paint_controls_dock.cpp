@@ -1,6 +1,6 @@
 #include "ui/paint_controls_dock.h"
 
-#include "app/session.h"
+#include "session/session.h"
 
 #include <QColorDialog>
 #include <QFormLayout>

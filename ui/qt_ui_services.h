@@ -1,7 +1,7 @@
 #pragma once
 // UiServices over real Qt dialogs, parented to the main window.
 
-#include "app/ui_services.h"
+#include "model/ui_services.h"
 
 #include <QPointer>
 #include <QProgressDialog>

@@ -3,7 +3,7 @@
 // rendering, lighting both sides and the wire frame's face step. It only edits a
 // RenderingOptions value; the caller applies it.
 
-#include "view3d/rendering_options.h"
+#include "interaction/rendering_options.h"
 
 #include <QDialog>
 

@@ -3,7 +3,7 @@
 // without maps) and "Texturemap Size" (a material whose maps differ in size).
 // Controls carry object names so tests can answer the dialogs.
 
-#include "app/ui_services.h"
+#include "model/ui_services.h"
 
 #include <QDialog>
 

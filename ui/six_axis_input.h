@@ -4,7 +4,7 @@
 // the library at build time) the controller is simply absent and every controller
 // command is ignored.
 
-#include "view3d/six_axis.h"
+#include "interaction/six_axis.h"
 
 #include <QObject>
 

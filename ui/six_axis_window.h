@@ -4,7 +4,7 @@
 // sensitivity. Edits the controller's settings in place. A top-level window, so the
 // controller's buttons can minimise and restore it.
 
-#include "view3d/six_axis.h"
+#include "interaction/six_axis.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "ui/undo_prefs_dialog.h"
 
-#include "app/preferences.h"
-#include "paint/undo_preferences.h"
+#include "model/preferences.h"
+#include "session/undo_preferences.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
-#include "app/cdib.h"
+#include "platform/cdib.h"
 #include "app/document.h"
-#include "app/session.h"
+#include "session/session.h"
 #include "io/project_file.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_dir.h"

@@ -1,6 +1,6 @@
 #include "app/fit_draw.h"
 #include "app/layer_production.h"
-#include "app/session.h"
+#include "session/session.h"
 #include "tests/support/scripted_ui.h"
 
 #include <gtest/gtest.h>

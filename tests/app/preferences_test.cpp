@@ -1,5 +1,5 @@
 #include "app/map_paths.h"
-#include "app/preferences_profile.h"
+#include "session/preferences_profile.h"
 #include "tests/support/scripted_ui.h"
 
 #include <gtest/gtest.h>

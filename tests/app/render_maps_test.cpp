@@ -1,5 +1,5 @@
 #include "app/render_maps.h"
-#include "app/session.h"
+#include "session/session.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,6 +1,6 @@
 #include "app/document.h"
 #include "app/recent_files.h"
-#include "app/session.h"
+#include "session/session.h"
 #include "app/startup.h"
 #include "app/tips.h"
 #include "cli/cli.h"

@@ -1,13 +1,13 @@
 // 3D Studio import: objects, faces, materials and normalisation from small files
 // built here, writer variations, and the real files made with the original tool.
 
-#include "app/session.h"
+#include "session/session.h"
 #include "io/import_3ds.h"
-#include "io/model_import.h"
+#include "app/model_import.h"
 #include "tests/support/chunk_writer.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_dir.h"
-#include "view3d/normals.h"
+#include "model/normals.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,10 @@ struct Loaded {
 void load(Loaded& l, const std::vector<std::uint8_t>& bytes)
 {
     l.session.prefs.useUndo = 0;
-    l.result = import3ds(l.session, bytes);
+    l.session.freeScene();
+    l.result = import3ds(bytes, l.ui);
+    if (l.result.ok)
+        installModel(l.session, std::move(l.result.model), {});
 }
 
 // Mesh "Left": a textured, smoothed quad of two faces; mesh "Right": a hidden
@@ -336,6 +339,16 @@ TEST(Import3dsCorpus, KnownValuesOfOneRealFile)
     ASSERT_FALSE(ui.statusTexts.empty());
     EXPECT_EQ(ui.statusTexts.back().rfind("Creating Normal Arrays for ", 0), 0u);
     EXPECT_TRUE(ui.statusTexts.back().ends_with("3DS_PASKA2.3DS  -  Please wait..."));
+}
+
+// The Open dialog's filter is made from the formats table; the per-format part must
+// stay the program's own text, spacing included.
+TEST(ModelFormats, OpenFilterListsAllSupportedFilesThenEachFormat)
+{
+    EXPECT_EQ(openFileFilter(),
+              "All supported files (*.dwk;*.3ds;*.prj;*.lwo) |*.dwk;*.3ds;*.prj;*.lwo|"
+              "Daubwerk Project Files (*.dwk) |*.dwk|3D Studio files (*.3ds) |*.3ds|3D Studio Projects (*.prj) |*.prj|"
+              "Lightwave Objects (*.lwo)|*.lwo|All Files (*.*) |*.*||");
 }
 
 TEST(ModelImport, DispatchesByExtensionAndLeavesTheSceneEmptyOnFailure)

@@ -1,6 +1,6 @@
 #include "io/project_file.h"
 
-#include "app/session.h"
+#include "session/session.h"
 #include "io/project_paint_block.h"
 #include "platform/byte_io.h"
 #include "tests/support/scripted_ui.h"

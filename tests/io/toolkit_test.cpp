@@ -1,6 +1,6 @@
 // The 3D Studio toolkit: its error record and how it refuses broken files.
 
-#include "app/session.h"
+#include "session/session.h"
 #include "io/import_3ds.h"
 #include "io/mesh3ds_toolkit.h"
 #include "tests/support/chunk_writer.h"
@@ -235,7 +235,7 @@ TEST(ToolkitBadInput, EachBrokenFileFailsWithItsCodeBeforeTheSceneIsTouched)
         SCOPED_TRACE(bad.fault);
         test::ScriptedUi ui;
         Session session(ui);
-        const Import3dsResult result = import3ds(session, bad.bytes);
+        const Import3dsResult result = import3ds(bad.bytes, ui);
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.toolkitErrors, std::vector<ToolkitError>{bad.expected});
         EXPECT_TRUE(session.scene.empty());
@@ -297,15 +297,14 @@ TEST(ToolkitBadInput, IgnoreErrorsModeStillRefusesAFaceListThatDoesNotFit)
 TEST(ToolkitFiles, MissingFileIsRecordedAndUnreadableOneIsReported)
 {
     test::ScriptedUi ui;
-    Session session(ui);
-    const Import3dsResult missing = import3dsFile(session, "/nonexistent/dir/model.3ds");
+    const Import3dsResult missing = import3dsFile("/nonexistent/dir/model.3ds", ui);
     EXPECT_FALSE(missing.ok);
     EXPECT_EQ(missing.toolkitErrors, std::vector<ToolkitError>{ToolkitError::NoSuchFile});
     EXPECT_TRUE(ui.messages.empty());
 
     // A directory exists but cannot be read as a file: no toolkit record, so the
     // importer says so itself.
-    const Import3dsResult directory = import3dsFile(session, DAUB_TEST_DATA_DIR);
+    const Import3dsResult directory = import3dsFile(DAUB_TEST_DATA_DIR, ui);
     EXPECT_FALSE(directory.ok);
     EXPECT_TRUE(directory.toolkitErrors.empty());
     ASSERT_EQ(ui.messageTexts(), std::vector<std::string>{"Error: Unable to open file" + std::string(DAUB_TEST_DATA_DIR)});

@@ -1,4 +1,6 @@
 #include "io/import_lwo.h"
+#include "app/model_import.h"
+#include "session/session.h"
 #include "tests/support/lwob_writer.h"
 #include "tests/support/scripted_ui.h"
 
@@ -23,7 +25,11 @@ class Lightwave : public ::testing::Test {
 protected:
     LightwaveFault read(const Bytes& bytes, const LightwaveProgress& progress = {})
     {
-        return readLightwave(session, bytes, progress);
+        session.freeScene();
+        LightwaveImport imported = readLightwave(bytes, ui);
+        if (imported.fault == LightwaveFault::None)
+            installModel(session, std::move(imported.model), {}, progress);
+        return imported.fault;
     }
     std::array<std::int32_t, 3> corners(int f) const
     {

@@ -1,7 +1,8 @@
 // The bundled samples must stay loadable: the Lightwave vase through the importer,
 // and the teapot's 3D Studio chunk tree checked here by a small independent walker
 // (the 3D Studio importer has tests of its own).
-#include "io/import_lwo.h"
+#include "app/model_import.h"
+#include "session/session.h"
 #include "platform/byte_io.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_dir.h"

@@ -1,5 +1,5 @@
-#include "app/scene.h"
-#include "app/session.h"
+#include "model/scene.h"
+#include "session/session.h"
 #include "paint/effect_catalogue.h"
 #include "paint/paint.h"
 #include "tests/support/scripted_ui.h"

@@ -2,7 +2,7 @@
 // Small materials and scenes for the painting tests, built directly (not through the
 // layer commands, which are under test themselves).
 
-#include "app/scene.h"
+#include "model/scene.h"
 #include "paint/composite.h"
 
 #include <array>

@@ -1,9 +1,9 @@
 #include "paint/undo_buffer.h"
 
-#include "app/session.h"
+#include "session/session.h"
 #include "paint/dab.h"
 #include "paint/layer_commands.h"
-#include "paint/undo_preferences.h"
+#include "session/undo_preferences.h"
 #include "tools/brush_tool.h"
 #include "tests/paint_layers/layer_fixtures.h"
 #include "tests/paint_layers/reference_paint.h"

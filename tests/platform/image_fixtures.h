@@ -2,7 +2,7 @@
 // Small bitmaps for the image tests, built in memory so every expected pixel can be
 // worked out by hand.
 
-#include "app/cdib.h"
+#include "platform/cdib.h"
 
 #include <cstdint>
 #include <functional>

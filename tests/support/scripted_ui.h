@@ -3,7 +3,7 @@
 // request, and answers from queues filled by the test. An empty queue answers the
 // way that changes nothing (Ok, No, Cancel, no file).
 
-#include "app/ui_services.h"
+#include "model/ui_services.h"
 
 #include <deque>
 #include <string>

@@ -2,14 +2,14 @@
 // undo, redo, save and reopen. Everything the painting program does, without a window.
 
 #include "app/document.h"
-#include "app/session.h"
+#include "session/session.h"
 #include "app/unsaved_changes.h"
-#include "paint/layers_page.h"
+#include "interaction/layers_page.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_dir.h"
 #include "tools/brush_tool.h"
-#include "view3d/camera.h"
-#include "view3d/view_interaction.h"
+#include "interaction/camera.h"
+#include "interaction/view_interaction.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // one painted, its context menu runs the layer commands with their questions, and the
 // render-layer-on-object box shows the chosen layer on the model.
 
-#include "app/session.h"
+#include "session/session.h"
 #include "paint/layer_commands.h"
 #include "tests/support/chunk_writer.h"
 #include "tests/support/scripted_ui.h"

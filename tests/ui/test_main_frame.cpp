@@ -1,4 +1,4 @@
-#include "app/session.h"
+#include "session/session.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/frame_test_support.h"

@@ -1,7 +1,7 @@
 // The brush and paint controls: choosing table entries, the brush scale and the
 // colour swatches change what the next dab uses.
 
-#include "app/session.h"
+#include "session/session.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/frame_test_support.h"

@@ -2,7 +2,7 @@
 // minimise and restore it, and the window edits the controller's settings. The
 // device is absent here, so the buttons are pressed through the input object.
 
-#include "app/session.h"
+#include "session/session.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_dir.h"
 #include "ui/main_frame.h"

@@ -1,14 +1,14 @@
 // Undo in the frame: the Edit menu's Undo, Undo Single and Redo follow what the undo
 // buffer can do, and the Undo Preferences dialog resizes or switches off the buffer.
 
-#include "app/session.h"
+#include "session/session.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/frame_test_support.h"
 #include "ui/daubwerk_view.h"
 #include "ui/layers_dock.h"
 #include "ui/main_frame.h"
-#include "view3d/pick.h"
+#include "render/pick.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "app/document.h"
 #include "app/recent_files.h"
-#include "app/session.h"
+#include "session/session.h"
 #include "app/startup.h"
 #include "platform/image_library.h"
 #include "platform/profile.h"
@@ -11,7 +11,7 @@
 #include "ui/control_docks.h"
 #include "ui/daubwerk_view.h"
 #include "ui/layers_dock.h"
-#include "view3d/objects_page.h"
+#include "interaction/objects_page.h"
 #include "ui/main_frame.h"
 #include "ui/qt_ui_services.h"
 #include "ui/setup_dialogs.h"
@@ -28,7 +28,7 @@
 #include <QMessageBox>
 #include <QSpinBox>
 #include <QTimer>
-#include "view3d/pick.h"
+#include "render/pick.h"
 
 #include <QtTest>
 
