@@ -2,6 +2,7 @@
 // a project, its maps and a picture, without a window.
 
 #include "cli/cli.h"
+#include "tests/cli/cli_run.h"
 #include "platform/image_library.h"
 #include "tests/support/hang_guard.h"
 #include "tests/support/temp_dir.h"
@@ -20,17 +21,9 @@ namespace fs = std::filesystem;
 
 const fs::path kSamples = fs::path(DAUB_SOURCE_DIR) / "samples";
 
-struct CliRun {
-    int status;
-    std::string out, err;
-};
+using test::CliRun;
 
-CliRun run(const std::vector<std::string>& args)
-{
-    std::ostringstream out, err;
-    const int status = cli::runCli(args, out, err);
-    return {status, out.str(), err.str()};
-}
+CliRun run(const std::vector<std::string>& args) { return test::runCli(args); }
 
 struct BatchCommands : ::testing::Test {
     test::TempDir home;

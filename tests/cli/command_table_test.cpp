@@ -2,6 +2,7 @@
 // takes, and bad arguments are refused with a line that says what was wrong.
 
 #include "cli/cli.h"
+#include "tests/cli/cli_run.h"
 #include "cli/commands.h"
 
 #include <gtest/gtest.h>
@@ -18,17 +19,9 @@ using cli::ParsedArgs;
 using cli::ParseStatus;
 using cli::ValueKind;
 
-struct CliRun {
-    int status;
-    std::string out, err;
-};
+using test::CliRun;
 
-CliRun run(const std::vector<std::string>& args)
-{
-    std::ostringstream out, err;
-    const int status = cli::runCli(args, out, err);
-    return {status, out.str(), err.str()};
-}
+CliRun run(const std::vector<std::string>& args) { return test::runCli(args); }
 
 // Values the option's kind must accept; none for a flag.
 std::vector<std::string> acceptedValues(const OptionSpec& option)

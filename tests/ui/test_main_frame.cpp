@@ -66,6 +66,19 @@ const QStringList kEnabledNow = {
     "&Bookmarks Window", "&Layers Window", "L&ights Window", "&Objects Window", "&Brush Tool",
     "&Tip Of The Day"};
 
+// The painting program built beside the tests.
+QString paintingProgram() { return QCoreApplication::applicationDirPath() + "/../bin/daubwerk"; }
+
+// Runs the real program offscreen with its own home and runtime directories.
+void useIsolatedHome(QProcess& process, const daub::test::TempDir& home, const daub::test::TempDir& runtime)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DAUBWERK_HOME", QString::fromStdString(home.path().string()));
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(env);
+}
+
 void walk(const QList<QAction*>& actions, const QString& indent, QStringList& lines, QStringList& enabled)
 {
     for (QAction* action : actions) {
@@ -260,18 +273,14 @@ private slots:
     // profile and deletes the running marker.
     void sigtermRunsTheExitSequence()
     {
-        const QString program = QCoreApplication::applicationDirPath() + "/../bin/daubwerk";
+        const QString program = paintingProgram();
         if (!QFileInfo::exists(program))
             QSKIP("daubwerk not built");
         daub::test::TempDir programHome, programRuntime;
         daub::test::writeFile(programHome / "Brushes.Dat", "b");
         daub::test::writeFile(programHome / "Paints.Dat", "p");
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DAUBWERK_HOME", QString::fromStdString(programHome.path().string()));
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(programRuntime.path().string()));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        process.setProcessEnvironment(env);
+        useIsolatedHome(process, programHome, programRuntime);
         process.start(program, {"--no-tip", "/models/remembered.dwk"});
         QVERIFY(process.waitForStarted());
         const auto marker = programRuntime / "daubwerk-link" / "DaubLink:Running";
@@ -292,7 +301,7 @@ private slots:
     // profile back, keeping what the profile held.
     void sigtermDuringAStartUpWarningRunsTheExitSequence()
     {
-        const QString program = QCoreApplication::applicationDirPath() + "/../bin/daubwerk";
+        const QString program = paintingProgram();
         if (!QFileInfo::exists(program))
             QSKIP("daubwerk not built");
         daub::test::TempDir programHome, programRuntime;
@@ -300,11 +309,7 @@ private slots:
         daub::test::writeFile(programHome / "Paints.Dat", "p");
         daub::test::writeFile(programHome / "daubwerk.ini", "[Mine]\nKeep=this\n");
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DAUBWERK_HOME", QString::fromStdString(programHome.path().string()));
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(programRuntime.path().string()));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        process.setProcessEnvironment(env);
+        useIsolatedHome(process, programHome, programRuntime);
         process.start(program, {"--no-tip"});
         QVERIFY(process.waitForStarted());
         // The starter tips are copied just before the data files are read; the
