@@ -4,6 +4,7 @@
 #include "app/map_search.h"
 #include "app/model_import.h"
 #include "app/recent_files.h"
+#include "session/project_session.h"
 #include "session/session.h"
 #include "platform/durable_files.h"
 #include "platform/image_library.h"

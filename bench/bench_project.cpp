@@ -8,6 +8,7 @@
 #include "app/document.h"
 #include "session/session.h"
 #include "io/project_file.h"
+#include "session/project_session.h"
 
 #include <benchmark/benchmark.h>
 

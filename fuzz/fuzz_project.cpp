@@ -9,6 +9,7 @@
 #include "app/batch_ui.h"
 #include "session/session.h"
 #include "io/project_file.h"
+#include "session/project_session.h"
 
 #include <algorithm>
 #include <cstring>

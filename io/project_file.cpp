@@ -1,7 +1,6 @@
 #include "io/project_file.h"
 
 #include "model/layer_memory.h"
-#include "session/session.h"
 #include "io/project_paint_block.h"
 #include "platform/byte_io.h"
 #include "platform/durable_files.h"
@@ -33,7 +32,7 @@ constexpr std::uint64_t kGeometryBytesPerVertex = 3 * 4;
 // Textured materials larger than this are refused: no layer of that size can be painted.
 constexpr std::uint64_t kMaxMapPixels = std::uint64_t{1} << 28;
 
-const std::string kBadProject1 = "Bad Project file. (1)  Cannot load";
+const std::string kBadProject1{kUnreadableProjectText};
 const std::string kBadProject2 = "Bad Project file. (2)  Cannot load";
 const std::string kBadProject3 = "Bad Project file. (3)  Cannot load";
 const std::string kBadProject4 = "Bad Project file (4).  Cannot load";
@@ -278,13 +277,13 @@ struct WrittenFiles {
     std::set<std::string> names;
 };
 
-WrittenFiles writeProjectFiles(const Session& session, const WindowRect& window, LayerImageFiles& files,
+WrittenFiles writeProjectFiles(const ProjectSource& source, const WindowRect& window, LayerImageFiles& files,
                                const std::string& projectName, const fs::path& keepModeFrom,
                                const std::function<fs::path(const std::string&)>& where,
                                const platform::FileStepHook& hook)
 {
     WrittenFiles out;
-    const Scene& s = session.scene;
+    const Scene& s = source.scene;
     auto finish = [&](const std::string& name) {
         const fs::path target = where(name);
         const mode_t oldMode = existingMode(keepModeFrom / name, 0);
@@ -318,7 +317,7 @@ WrittenFiles writeProjectFiles(const Session& session, const WindowRect& window,
             }
         }
     }
-    const std::vector<std::uint8_t> bytes = encodeProject(session, window);
+    const std::vector<std::uint8_t> bytes = encodeProject(source, window);
     out.names.insert(projectName);
     out.error = platform::writeFileBytes(where(projectName), bytes);
     if (!out.error)
@@ -389,10 +388,10 @@ std::string layerFileName(int material, MapType type, int layer, bool alpha, std
     return name;
 }
 
-std::vector<std::uint8_t> encodeProject(const Session& session, const WindowRect& window)
+std::vector<std::uint8_t> encodeProject(const ProjectSource& source, const WindowRect& window)
 {
-    const Scene& s = session.scene;
-    const Preferences& p = session.prefs;
+    const Scene& s = source.scene;
+    const Preferences& p = source.prefs;
     ByteWriter out;
     writeFixedString(out, kProjectMagic, kMagicFieldSize);
     writeFixedString(out, kProjectVersion, kVersionFieldSize);
@@ -439,7 +438,7 @@ std::vector<std::uint8_t> encodeProject(const Session& session, const WindowRect
         writeViewState(out, b.view);
     }
     writeSettings(out, p);
-    writePaintSystemBlock(out, capturePaintSystem(session));
+    writePaintSystemBlock(out, source.paintSystem);
 
     for (std::size_t m = 1; m < s.materials.size(); ++m) {
         const Material& mat = s.materials[m];
@@ -470,7 +469,7 @@ namespace {
 // The whole directory at once: the new project is built beside the old one and
 // swapped in. The user's own files in the directory are carried over as links.
 // fallBack is set when this file system or directory does not allow the swap.
-ProjectWriteResult saveBySwap(const Session& session, const fs::path& dir, const fs::path& projectPath,
+ProjectWriteResult saveBySwap(const ProjectSource& source, const fs::path& dir, const fs::path& projectPath,
                               const WindowRect& window, LayerImageFiles& files, const platform::FileStepHook& hook,
                               bool& fallBack)
 {
@@ -495,14 +494,14 @@ ProjectWriteResult saveBySwap(const Session& session, const fs::path& dir, const
     }
     const fs::path staging = replacement.staging();
     const WrittenFiles written =
-        writeProjectFiles(session, window, files, projectPath.filename().string(), dir,
+        writeProjectFiles(source, window, files, projectPath.filename().string(), dir,
                           [&](const std::string& name) { return staging / name; }, hook);
     if (written.error) {
         result.error = savingError(projectPath, written.error);
         return result;
     }
     std::set<std::string> dropped;
-    forEachPossibleLayerFile(session.scene.materialCount, [&](const std::string& name) { dropped.insert(name); });
+    forEachPossibleLayerFile(source.scene.materialCount, [&](const std::string& name) { dropped.insert(name); });
     error = replacement.carryOver([&](const std::string& name) {
         return !written.names.count(name) && !dropped.count(name);
     });
@@ -520,14 +519,14 @@ ProjectWriteResult saveBySwap(const Session& session, const fs::path& dir, const
 // For a project file that shares its directory with other things (the layout of
 // projects made elsewhere): every file is written under a temporary name and renamed
 // over the old one only once all are complete. Not all-or-nothing across the renames.
-ProjectWriteResult saveInPlace(const Session& session, const fs::path& dir, const fs::path& projectPath,
+ProjectWriteResult saveInPlace(const ProjectSource& source, const fs::path& dir, const fs::path& projectPath,
                                const WindowRect& window, LayerImageFiles& files, const platform::FileStepHook& hook)
 {
     ProjectWriteResult result;
     result.projectPath = projectPath;
     const std::string tempSuffix = platform::savingSuffix();
     const WrittenFiles written =
-        writeProjectFiles(session, window, files, projectPath.filename().string(), dir,
+        writeProjectFiles(source, window, files, projectPath.filename().string(), dir,
                           [&](const std::string& name) { return dir / (name + tempSuffix); }, hook);
     std::error_code ec;
     auto removeTemporaries = [&] {
@@ -557,7 +556,7 @@ ProjectWriteResult saveInPlace(const Session& session, const fs::path& dir, cons
     }
     // Layer files of layers that no longer exist would be read by nobody, but they
     // would confuse a later save of more layers; remove them now.
-    forEachPossibleLayerFile(session.scene.materialCount, [&](const std::string& name) {
+    forEachPossibleLayerFile(source.scene.materialCount, [&](const std::string& name) {
         if (!written.names.count(name))
             fs::remove(dir / name, ec);
     });
@@ -571,7 +570,7 @@ ProjectWriteResult saveInPlace(const Session& session, const fs::path& dir, cons
 
 } // namespace
 
-ProjectWriteResult writeProject(Session& session, const fs::path& path, const WindowRect& window,
+ProjectWriteResult writeProject(const ProjectSource& source, const fs::path& path, const WindowRect& window,
                                 LayerImageFiles& files, const ProjectWriteOptions& options)
 {
     std::error_code ec;
@@ -593,11 +592,11 @@ ProjectWriteResult writeProject(Session& session, const fs::path& path, const Wi
     // Only a directory that is the project's own can be replaced as a whole.
     if (dir.filename() == projectPath.filename()) {
         bool fallBack = false;
-        result = saveBySwap(session, dir, projectPath, window, files, options.fileStepHook, fallBack);
+        result = saveBySwap(source, dir, projectPath, window, files, options.fileStepHook, fallBack);
         if (result.ok || !fallBack)
             return result;
     }
-    return saveInPlace(session, dir, projectPath, window, files, options.fileStepHook);
+    return saveInPlace(source, dir, projectPath, window, files, options.fileStepHook);
 }
 
 std::optional<std::string> checkLayerRecords(Scene& scene)
@@ -634,15 +633,176 @@ std::optional<std::string> checkLayerRecords(Scene& scene)
     return std::nullopt;
 }
 
-ProjectReadResult decodeProject(Session& session, std::span<const std::uint8_t> bytes, const fs::path& directory,
-                                LayerImageFiles* files)
+namespace {
+
+// The project's records, everything before the layer names: header, objects,
+// materials, geometry, bookmarks, settings and the paint system, read into a scene
+// of their own. Returns the refusal, or nothing with the reader just past them.
+std::optional<std::string> parseProjectRecords(ByteReader& in, std::span<const std::uint8_t> bytes,
+                                               std::size_t slotByteSize, ProjectContents& out, AllocFailure& failure)
 {
-    ProjectReadResult result;
+    WindowRect& window = out.window;
+    window.left = in.i32le();
+    window.top = in.i32le();
+    window.right = in.i32le();
+    window.bottom = in.i32le();
+    Scene& s = out.scene;
+    const std::int32_t objectCount = in.i32le();
+    const std::int32_t vertexCount = in.i32le();
+    const std::int32_t faceCount = in.i32le();
+    const std::int32_t materialCount = in.i32le();
+    const ViewState view = readViewState(in);
+    const std::uint8_t interactionMode = in.u8();
+    const std::uint8_t acceleration = in.u8();
+    const std::int32_t bookmarkCount = in.i32le();
+    const std::uint8_t hints = in.u8();
+    const std::int32_t cursorId = in.i32le();
+    Preferences& prefs = out.prefs;
+    prefs.beepOnWarning = in.i32le();
+    StoredUndoSettings fileUndo;
+    fileUndo.useUndo = in.u8();
+    fileUndo.bufferSizeMegabytes = in.i32le();
+    {
+        const ProjectChecksum c = projectChecksum(bytes.first(kProjectHeaderByteSize));
+        if (in.u32le() != c.sum)
+            return kBadProject2;
+        if (in.u32le() != c.xorWord)
+            return kBadProject3;
+    }
+
+    // Checksums prove nothing against a crafted file: the counts must fit the bytes
+    // that are actually there before anything is allocated from them.
+    if (objectCount < 0 || vertexCount < 0 || faceCount < 0 || materialCount < 0 || bookmarkCount < 0 ||
+        bookmarkCount > kMaxBookmarks || materialCount > 0x7FFF)
+        return kBadProject6;
+    const std::size_t materialBytes = kMaterialRecordByteSize - kMapSlotCount * (kMapSlotByteSize - slotByteSize);
+    const std::uint64_t needed = static_cast<std::uint64_t>(objectCount) * kSceneObjectByteSize +
+                                 (static_cast<std::uint64_t>(materialCount) + 1) * materialBytes +
+                                 static_cast<std::uint64_t>(faceCount) * kGeometryBytesPerFace +
+                                 static_cast<std::uint64_t>(vertexCount) * kGeometryBytesPerVertex +
+                                 static_cast<std::uint64_t>(bookmarkCount) * (1 + sizeof(ViewState));
+    if (needed > in.remaining())
+        return kBadProject6;
+
+    s.objectCount = objectCount;
+    s.vertexCount = vertexCount;
+    s.faceCount = faceCount;
+    s.materialCount = materialCount;
+    failure = allocateSceneArrays(s, true);
+    if (failure != AllocFailure::None)
+        return kBadProject6;
+
+    for (SceneObject& o : s.objects) {
+        o.vertexCount = in.u32le();
+        o.faceCount = in.u32le();
+        o.firstFace = in.u32le();
+        o.firstVertex = in.u32le();
+        in.read(o.name, sizeof o.name);
+        in.skip(2);
+        o.flags = in.u8();
+        in.skip(1);
+        if (static_cast<std::uint64_t>(o.firstFace) + o.faceCount > static_cast<std::uint64_t>(faceCount) ||
+            static_cast<std::uint64_t>(o.firstVertex) + o.vertexCount > static_cast<std::uint64_t>(vertexCount))
+            return kBadProject7;
+    }
+    for (Material& m : s.materials)
+        readMaterial(in, m, slotByteSize);
+
+    forEachGeometryArray(s, [&](auto& values) { readArray(in, values); });
+    for (const auto& a : s.corner)
+        for (std::int32_t v : a)
+            if (v < 0 || v >= vertexCount)
+                return kBadProject7;
+    for (std::int16_t m : s.faceMaterial)
+        if (m < 0 || m > materialCount)
+            return kBadProject7;
+
+    std::vector<ViewBookmark> bookmarks(static_cast<std::size_t>(bookmarkCount));
+    for (ViewBookmark& b : bookmarks) {
+        if (!readCountedString(in, b.name))
+            return kBadProject6;
+        b.view = readViewState(in);
+    }
+    if (!readSettings(in, prefs) || !readPaintSystemBlock(in, out.paintSystem))
+        return kBadProject6;
+
+    s.view = view;
+    s.interactionMode = interactionMode;
+    s.acceleration = acceleration;
+    s.hints = hints;
+    s.cursorId = cursorId;
+    s.bookmarks = std::move(bookmarks);
+    s.beepOnWarning = prefs.beepOnWarning;
+    s.projectUndo = fileUndo;
+    return std::nullopt;
+}
+
+// The names of every layer of the textured materials, stored after the records.
+bool readLayerNames(ByteReader& in, Scene& s)
+{
+    for (std::size_t mi = 1; mi < s.materials.size(); ++mi) {
+        Material& m = s.materials[mi];
+        if (m.textured != 1)
+            continue;
+        for (const MapTypeInfo& info : kMapTypes) {
+            LayerStack& st = m.stack(info.type);
+            for (int j = 0; j < st.layerCount; ++j)
+                if (!readCountedString(in, st.names[static_cast<std::size_t>(j)]))
+                    return false;
+        }
+    }
+    return !in.failed();
+}
+
+// Every layer image and alpha from the files beside the project. A file that is
+// missing or does not fit becomes a blank layer of the material's size, so painting
+// and drawing stay inside it, with a warning. Fails only when a blank cannot be made.
+bool loadLayerImages(Scene& s, const fs::path& directory, std::string_view extension, LayerImageFiles& files,
+                     std::vector<std::string>& warnings)
+{
+    for (std::size_t mi = 1; mi < s.materials.size(); ++mi) {
+        Material& m = s.materials[mi];
+        if (m.textured != 1)
+            continue;
+        for (const MapTypeInfo& info : kMapTypes) {
+            LayerStack& st = m.stack(info.type);
+            const bool colour = info.type == MapType::Colour;
+            for (int j = 0; j < st.layerCount; ++j) {
+                for (bool alpha : {false, true}) {
+                    if (alpha && j == 0)
+                        continue;
+                    auto image = std::make_unique<CDIB>();
+                    const bool wantColour = colour && !alpha;
+                    const std::string name = layerFileName(static_cast<int>(mi), info.type, j, alpha, extension);
+                    const bool loaded = files.mayHold(directory / name, m.mapWidth, m.mapHeight) &&
+                                        files.load(directory / name, *image, wantColour) &&
+                                        image->width() == m.mapWidth && image->height() == m.mapHeight &&
+                                        image->bitsPerPixel() == (wantColour ? 24 : 8);
+                    if (!loaded) {
+                        warnings.push_back(name + "  -  file load error.\nPossibly corrupt or missing file.");
+                        const bool created = wantColour ? image->createColour(m.mapWidth, m.mapHeight)
+                                                        : image->createGrey(m.mapWidth, m.mapHeight);
+                        if (!created)
+                            return false;
+                    }
+                    (alpha ? st.alphas : st.images)[static_cast<std::size_t>(j)] = std::move(image);
+                }
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+ProjectDecodeResult decodeProject(std::span<const std::uint8_t> bytes, const fs::path& directory,
+                                  LayerImageFiles* files, const ProjectReadLimits& limits)
+{
+    ProjectDecodeResult result;
     auto refuse = [&](const std::string& text) {
-        daub::freeScene(session.scene);
-        session.scene.objectCount = kNoScene;
+        result.contents.reset();
         result.message = text;
-        return result;
+        return std::move(result);
     };
 
     const std::size_t length = bytes.size();
@@ -671,198 +831,34 @@ ProjectReadResult decodeProject(Session& session, std::span<const std::uint8_t> 
                       "\nThis version of Daubwerk can only read files up to version V01.20");
     }
 
-    WindowRect window;
-    window.left = in.i32le();
-    window.top = in.i32le();
-    window.right = in.i32le();
-    window.bottom = in.i32le();
-    Scene& s = session.scene;
-    const std::int32_t objectCount = in.i32le();
-    const std::int32_t vertexCount = in.i32le();
-    const std::int32_t faceCount = in.i32le();
-    const std::int32_t materialCount = in.i32le();
-    const ViewState view = readViewState(in);
-    const std::uint8_t interactionMode = in.u8();
-    const std::uint8_t acceleration = in.u8();
-    const std::int32_t bookmarkCount = in.i32le();
-    const std::uint8_t hints = in.u8();
-    const std::int32_t cursorId = in.i32le();
-    Preferences prefs = session.prefs;
-    prefs.beepOnWarning = in.i32le();
-    StoredUndoSettings fileUndo;
-    fileUndo.useUndo = in.u8();
-    fileUndo.bufferSizeMegabytes = in.i32le();
-    {
-        const ProjectChecksum c = projectChecksum(bytes.first(kProjectHeaderByteSize));
-        if (in.u32le() != c.sum)
-            return refuse(kBadProject2);
-        if (in.u32le() != c.xorWord)
-            return refuse(kBadProject3);
-    }
+    // Parse: into a scene and settings of the project's own, so a refusal at any
+    // point leaves the caller's as they were.
+    auto contents = std::make_unique<ProjectContents>();
+    contents->prefs = limits.basePrefs;
+    if (const auto refusal = parseProjectRecords(in, bytes, slotByteSize, *contents, result.allocFailure))
+        return refuse(*refusal);
 
-    // Checksums prove nothing against a crafted file: the counts must fit the bytes
-    // that are actually there before anything is allocated from them.
-    if (objectCount < 0 || vertexCount < 0 || faceCount < 0 || materialCount < 0 || bookmarkCount < 0 ||
-        bookmarkCount > kMaxBookmarks || materialCount > 0x7FFF)
-        return refuse(kBadProject6);
-    const std::size_t materialBytes = kMaterialRecordByteSize - kMapSlotCount * (kMapSlotByteSize - slotByteSize);
-    const std::uint64_t needed = static_cast<std::uint64_t>(objectCount) * kSceneObjectByteSize +
-                                 (static_cast<std::uint64_t>(materialCount) + 1) * materialBytes +
-                                 static_cast<std::uint64_t>(faceCount) * kGeometryBytesPerFace +
-                                 static_cast<std::uint64_t>(vertexCount) * kGeometryBytesPerVertex +
-                                 static_cast<std::uint64_t>(bookmarkCount) * (1 + sizeof(ViewState));
-    if (needed > in.remaining())
-        return refuse(kBadProject6);
-
-    s.objectCount = objectCount;
-    s.vertexCount = vertexCount;
-    s.faceCount = faceCount;
-    s.materialCount = materialCount;
-    // The undo buffer follows the program's own settings, not the file's (kept in
-    // the scene for the next save).
-    if (!session.allocateScene(true)) {
-        return refuse(kBadProject6);
-    }
-    prefs.useUndo = session.prefs.useUndo; // switched off when the buffer failed
-
-    for (SceneObject& o : s.objects) {
-        o.vertexCount = in.u32le();
-        o.faceCount = in.u32le();
-        o.firstFace = in.u32le();
-        o.firstVertex = in.u32le();
-        in.read(o.name, sizeof o.name);
-        in.skip(2);
-        o.flags = in.u8();
-        in.skip(1);
-        if (static_cast<std::uint64_t>(o.firstFace) + o.faceCount > static_cast<std::uint64_t>(faceCount) ||
-            static_cast<std::uint64_t>(o.firstVertex) + o.vertexCount > static_cast<std::uint64_t>(vertexCount)) {
-            return refuse(kBadProject7);
-        }
-    }
-    for (Material& m : s.materials)
-        readMaterial(in, m, slotByteSize);
-
-    forEachGeometryArray(s, [&](auto& values) { readArray(in, values); });
-    for (const auto& a : s.corner)
-        for (std::int32_t v : a)
-            if (v < 0 || v >= vertexCount) {
-                return refuse(kBadProject7);
-            }
-    for (std::int16_t m : s.faceMaterial)
-        if (m < 0 || m > materialCount) {
-            return refuse(kBadProject7);
-        }
-
-    std::vector<ViewBookmark> bookmarks(static_cast<std::size_t>(bookmarkCount));
-    for (ViewBookmark& b : bookmarks) {
-        if (!readCountedString(in, b.name)) {
-            return refuse(kBadProject6);
-        }
-        b.view = readViewState(in);
-    }
-    PaintSystemBlock paintBlock;
-    if (!readSettings(in, prefs) || !readPaintSystemBlock(in, paintBlock)) {
-        return refuse(kBadProject6);
-    }
-
+    // Check: the layer records, and what the layers will take, before the first of
+    // them is allocated.
+    Scene& s = contents->scene;
     if (const auto refusal = checkLayerRecords(s))
         return refuse(*refusal);
-    // What the layers will take, before the first of them is allocated.
     std::uint64_t layerBytes = 0;
     for (const Material& m : s.materials)
         for (const MapTypeInfo& info : kMapTypes)
             layerBytes += layerStackBytes(m.mapWidth, m.mapHeight, info.type == MapType::Colour,
                                           m.stack(info.type).layerCount);
-    if (layerBytes > session.layerMemoryLimit)
-        return refuse(layerMemoryRefusal(layerBytes, session.layerMemoryLimit));
-
-    for (std::size_t mi = 1; mi < s.materials.size(); ++mi) {
-        Material& m = s.materials[mi];
-        if (m.textured != 1)
-            continue;
-        if (!files) {
-            // Reading without layer files (fuzzing): names only.
-            for (LayerStack& st : m.stacks)
-                for (int j = 0; j < st.layerCount; ++j)
-                    if (!readCountedString(in, st.names[static_cast<std::size_t>(j)])) {
-                        return refuse(kBadProject6);
-                    }
-            continue;
-        }
-        for (const MapTypeInfo& info : kMapTypes) {
-            LayerStack& st = m.stack(info.type);
-            const bool colour = info.type == MapType::Colour;
-            for (int j = 0; j < st.layerCount; ++j) {
-                for (bool alpha : {false, true}) {
-                    if (alpha && j == 0)
-                        continue;
-                    auto image = std::make_unique<CDIB>();
-                    const bool wantColour = colour && !alpha;
-                    const std::string name = layerFileName(static_cast<int>(mi), info.type, j, alpha, imageExtension);
-                    const bool loaded = files->mayHold(directory / name, m.mapWidth, m.mapHeight) &&
-                                        files->load(directory / name, *image, wantColour) &&
-                                        image->width() == m.mapWidth && image->height() == m.mapHeight &&
-                                        image->bitsPerPixel() == (wantColour ? 24 : 8);
-                    if (!loaded) {
-                        // A missing or mis-sized layer file becomes a blank layer of the
-                        // material's size so painting and drawing stay inside it.
-                        result.warnings.push_back(name + "  -  file load error.\nPossibly corrupt or missing file.");
-                        const bool created = wantColour ? image->createColour(m.mapWidth, m.mapHeight)
-                                                        : image->createGrey(m.mapWidth, m.mapHeight);
-                        if (!created) {
-                            return refuse(kBadProject6);
-                        }
-                    }
-                    (alpha ? st.alphas : st.images)[static_cast<std::size_t>(j)] = std::move(image);
-                }
-                if (!readCountedString(in, st.names[static_cast<std::size_t>(j)])) {
-                    return refuse(kBadProject6);
-                }
-            }
-        }
-    }
-    if (in.failed()) {
+    if (layerBytes > limits.layerMemoryLimit)
+        return refuse(layerMemoryRefusal(layerBytes, limits.layerMemoryLimit));
+    if (!readLayerNames(in, s))
         return refuse(kBadProject6);
-    }
 
-    // Everything read: now replace what the user had.
-    s.view = view;
-    s.interactionMode = interactionMode;
-    s.acceleration = acceleration;
-    s.hints = hints;
-    s.cursorId = cursorId;
-    s.bookmarks = std::move(bookmarks);
-    s.beepOnWarning = prefs.beepOnWarning;
-    s.projectUndo = fileUndo;
-    // The program keeps its own data file locations.
-    prefs.brushFilePath = session.prefs.brushFilePath;
-    prefs.paintFilePath = session.prefs.paintFilePath;
-    session.prefs = std::move(prefs);
-    applyPaintSystem(session, std::move(paintBlock));
+    // Without files (fuzzing) the stacks hold names only.
+    if (files && !loadLayerImages(s, directory, imageExtension, *files, result.warnings))
+        return refuse(kBadProject6);
+
     result.ok = true;
-    result.window = window;
-    return result;
-}
-
-ProjectReadResult readProject(Session& session, const fs::path& path, LayerImageFiles& files)
-{
-    std::vector<std::uint8_t> bytes;
-    ProjectReadResult result;
-    // What killed saves left behind is of no use to anyone; a save still running keeps its own.
-    std::error_code ec;
-    if (fs::is_directory(path.parent_path().empty() ? fs::path(".") : path.parent_path(), ec))
-        platform::removeStaleTemporaries(path.parent_path().empty() ? fs::path(".") : path.parent_path());
-    if (platform::readFileBytes(path, bytes) != platform::FileReadError::None) {
-        result.message = kBadProject1;
-    } else {
-        result = decodeProject(session, bytes, path.parent_path(), &files);
-    }
-    for (const std::string& warning : result.warnings)
-        session.ui().message(warning, "", MessageIcon::Warning);
-    if (!result.ok) {
-        session.scene.objectCount = kNoScene;
-        session.ui().message(result.message, "", MessageIcon::None);
-    }
+    result.contents = std::move(contents);
     return result;
 }
 

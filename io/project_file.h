@@ -11,11 +11,15 @@
 // Reading never trusts a count that the file's length cannot hold, and builds the new
 // tables aside so a refused file leaves the brush and paint tables as they were.
 
+#include "io/project_paint_block.h"
 #include "model/map_types.h"
+#include "model/preferences.h"
+#include "model/scene.h"
 #include "platform/durable_files.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,8 +32,6 @@ namespace daub {
 class ByteReader;
 class ByteWriter;
 class CDIB;
-class Session;
-struct Scene;
 
 struct ProjectChecksum {
     std::uint32_t sum = 0;
@@ -51,6 +53,8 @@ constexpr std::size_t kOldMapSlotByteSize = 96; // files before V01.20
 constexpr std::string_view kProjectMagic = "Daubwerk Project File\n";
 constexpr std::string_view kProjectVersion = "V01.20\n";
 constexpr std::string_view kProjectVersionTif = "V01.00\n";
+// The refusal of a project that cannot be read at all.
+inline constexpr std::string_view kUnreadableProjectText = "Bad Project file. (1)  Cannot load";
 
 struct WindowRect {
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;
@@ -99,23 +103,58 @@ struct ProjectWriteOptions {
 // scripts may name a project by either path.
 std::filesystem::path projectFileOfDirectory(const std::filesystem::path& path);
 
-// Writes the session's scene as a project. When nothing exists at path yet, a
+// What a project is written from: the scene, the settings and the paint system.
+struct ProjectSource {
+    const Scene& scene;
+    const Preferences& prefs;
+    PaintSystemBlock paintSystem;
+};
+
+// Writes a project. When nothing exists at path yet, a
 // directory of that exact name is created and the file goes inside it under its own
 // last path component (its parent must exist; a failed save leaves no directory).
 // When path is a directory the project file inside it is meant. Files of the user's
 // in the project's directory are kept; stale layer files are dropped; replaced files
 // keep their permissions. On failure the previous project is as it was.
-ProjectWriteResult writeProject(Session& session, const std::filesystem::path& path, const WindowRect& window,
-                                LayerImageFiles& files, const ProjectWriteOptions& options = {});
+ProjectWriteResult writeProject(const ProjectSource& source, const std::filesystem::path& path,
+                                const WindowRect& window, LayerImageFiles& files,
+                                const ProjectWriteOptions& options = {});
 
 // Serialises everything but the layer images (used by writeProject and by tests).
-std::vector<std::uint8_t> encodeProject(const Session& session, const WindowRect& window);
+std::vector<std::uint8_t> encodeProject(const ProjectSource& source, const WindowRect& window);
+
+// What a project holds, read into values of its own: the scene (its geometry,
+// materials with their layers, view, bookmarks and the file's undo settings), the
+// settings and the paint system.
+struct ProjectContents {
+    Scene scene;
+    Preferences prefs;
+    PaintSystemBlock paintSystem;
+    WindowRect window;
+};
+
+struct ProjectReadLimits {
+    // The settings block of a project is read over these (the program's own).
+    Preferences basePrefs;
+    // Projects whose layers would need more bytes than this are refused before any
+    // layer is allocated.
+    std::uint64_t layerMemoryLimit = 0;
+};
+
+struct ProjectDecodeResult {
+    bool ok = false;
+    std::string message; // the refusal text for the user, empty on success
+    // A scene array could not be allocated: the program's fatal report is due.
+    AllocFailure allocFailure = AllocFailure::None;
+    // Warnings met while reading (a layer file missing or damaged, replaced by a blank
+    // layer), in order; the caller shows them, before any refusal.
+    std::vector<std::string> warnings;
+    std::unique_ptr<ProjectContents> contents; // set when ok
+};
 
 struct ProjectReadResult {
     bool ok = false;
     std::string message; // the refusal text shown to the user, empty on success
-    // Warnings met while reading (a layer file missing or damaged, replaced by a blank
-    // layer), in order; the caller shows them, before any refusal.
     std::vector<std::string> warnings;
     WindowRect window;
 };
@@ -128,17 +167,11 @@ struct ProjectReadResult {
 // its stack becomes 0. Returns the refusal text, or nothing when the records can be used.
 std::optional<std::string> checkLayerRecords(Scene& scene);
 
-// Reads a project into the session, whose scene must be empty. Removes the temporaries
-// of killed saves beside it first. Shows the warnings, then any refusal, through
-// the session's UiServices; on failure the scene stays empty and the brush and paint
-// tables stay as they were.
-ProjectReadResult readProject(Session& session, const std::filesystem::path& path, LayerImageFiles& files);
-
-// Reads a project from bytes already in memory (the file's directory still names the
-// layer files). Used by readProject and the fuzzer; without files the layer images
-// are not loaded and the stacks hold names only. Shows nothing: the refusal and the
-// warnings come back in the result.
-ProjectReadResult decodeProject(Session& session, std::span<const std::uint8_t> bytes,
-                                const std::filesystem::path& directory, LayerImageFiles* files);
+// Reads a project from bytes (the file's directory names the layer files): parses
+// the records, checks them, then loads the layer images through files. Touches
+// nothing of the caller's and shows nothing. Without files the layer images are not
+// loaded and the stacks hold names only (the fuzzer).
+ProjectDecodeResult decodeProject(std::span<const std::uint8_t> bytes, const std::filesystem::path& directory,
+                                  LayerImageFiles* files, const ProjectReadLimits& limits);
 
 } // namespace daub

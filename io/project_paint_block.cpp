@@ -1,6 +1,5 @@
 #include "io/project_paint_block.h"
 
-#include "session/session.h"
 #include "io/project_file.h"
 #include "platform/byte_io.h"
 
@@ -90,40 +89,6 @@ bool readPaintSystemBlock(ByteReader& in, PaintSystemBlock& b)
         p.specialB = fresh.specialB;
     }
     return !in.failed();
-}
-
-PaintSystemBlock capturePaintSystem(const Session& session)
-{
-    PaintSystemBlock b;
-    b.values = session.paintValues;
-    b.paintingState = session.paintingState;
-    b.brushFilePath = session.prefs.brushFilePath;
-    b.paintFilePath = session.prefs.paintFilePath;
-    for (const auto& brush : session.brushes.brushes)
-        b.brushes.push_back(*brush);
-    for (const auto& paint : session.paints.paints)
-        b.paints.push_back(*paint);
-    return b;
-}
-
-void applyPaintSystem(Session& session, PaintSystemBlock&& b)
-{
-    session.paintValues = b.values;
-    session.paintingState = b.paintingState;
-    session.brushes.brushes.clear();
-    for (Brush& brush : b.brushes)
-        session.brushes.brushes.push_back(std::make_unique<Brush>(std::move(brush)));
-    session.paints.paints.clear();
-    for (Paint& paint : b.paints)
-        session.paints.paints.push_back(std::make_unique<Paint>(std::move(paint)));
-    // A table is never left without an entry to paint with.
-    if (session.brushes.brushes.empty())
-        session.brushes.resetToDefault();
-    if (session.paints.paints.empty())
-        session.paints.resetToDefault();
-    session.brushes.current = 0;
-    session.paints.current = 0;
-    session.headMask.build(session.brushes.currentBrush(), session.brushScale);
 }
 
 } // namespace daub

@@ -14,7 +14,6 @@ namespace daub {
 
 class ByteReader;
 class ByteWriter;
-class Session;
 
 struct PaintSystemBlock {
     PaintValues values;
@@ -28,9 +27,5 @@ struct PaintSystemBlock {
 void writePaintSystemBlock(ByteWriter& out, const PaintSystemBlock& block);
 // Fails on a short block or on counts the remaining bytes cannot hold.
 bool readPaintSystemBlock(ByteReader& in, PaintSystemBlock& block);
-
-// Between the session's tables and their stored form.
-PaintSystemBlock capturePaintSystem(const Session& session);
-void applyPaintSystem(Session& session, PaintSystemBlock&& block);
 
 } // namespace daub

@@ -1,4 +1,5 @@
 #include "io/project_file.h"
+#include "session/project_session.h"
 
 #include "session/session.h"
 #include "io/project_paint_block.h"
