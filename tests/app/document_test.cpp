@@ -1,6 +1,8 @@
 #include "platform/cdib.h"
 #include "app/document.h"
 #include "session/session.h"
+#include "io/export_gltf.h"
+#include "io/import_assimp.h"
 #include "io/project_file.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_dir.h"
@@ -197,6 +199,30 @@ TEST_F(Document, ObjWithItsMapAndLwo2OpenAndTheProjectReopensWithoutTheOriginal)
     EXPECT_EQ(m.mapHeight, 4);
     ASSERT_TRUE(m.stack(MapType::Colour).images[1]);
     EXPECT_EQ(m.stack(MapType::Colour).images[1]->row(1)[3 * 2 + 2], 200);
+
+    // Out as glTF and in again: the same geometry, UVs and painted texels.
+    m.stack(MapType::Colour).images[0]->row(3)[3 * 7 + 1] = 77; // "painted" into the composite
+    const GltfExportResult exported = exportGltf(session.scene, dir / "quad.glb");
+    ASSERT_TRUE(exported.ok) << exported.error;
+    AssimpImport back = importAssimpFile(dir / "quad.glb");
+    ASSERT_TRUE(back.ok) << back.reason;
+    const Scene& b = back.model.scene;
+    ASSERT_EQ(b.faceCount, 2);
+    EXPECT_EQ(b.objects[0].nameView(), "Plane");
+    for (int f = 0; f < 2; ++f)
+        for (int k = 0; k < 3; ++k) {
+            const auto va = static_cast<std::size_t>(session.scene.corner[k][f]);
+            const auto vb = static_cast<std::size_t>(b.corner[k][f]);
+            EXPECT_FLOAT_EQ(b.modelX[vb], session.scene.modelX[va]);
+            EXPECT_FLOAT_EQ(b.modelZ[vb], session.scene.modelZ[va]);
+            EXPECT_EQ(b.cornerUV[2 * k][f], session.scene.cornerUV[2 * k][f]);
+            EXPECT_EQ(b.cornerUV[2 * k + 1][f], session.scene.cornerUV[2 * k + 1][f]);
+        }
+    const CDIB* texture = b.materials[1].slotImages[static_cast<int>(MapSlotIndex::Colour)][0].get();
+    ASSERT_TRUE(texture);
+    ASSERT_EQ(texture->width(), 8);
+    EXPECT_EQ(texture->row(3)[3 * 7 + 1], 77);
+    EXPECT_EQ(texture->row(1)[3 * 2 + 2], 200);
 
     ASSERT_TRUE(saveDocumentTo(session, dir / "quad.dwk", {}));
     fs::remove_all(dir / "model");
