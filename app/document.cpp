@@ -161,6 +161,9 @@ bool openDocument(Session& session, const fs::path& given, const OpenOptions& op
     }
     ui.setStatusText("Reading in material bitmaps for " + path.string() + std::string(kPleaseWait));
     MapSearchExtras extras{options.extraMapDirectories, options.askForMaps, path.parent_path()};
+    // Today's formats name their textures relative to the model file.
+    if (readsThroughAssimp(imported.format))
+        extras.directories.insert(extras.directories.begin(), path.parent_path().empty() ? "." : path.parent_path());
     const MapLoader loader = [&session](const fs::path& p, CDIB& image) { return loadMapImage(session, p, image); };
     const int found = findAllMaps(session, loader, extras);
     const int produced = found == 0 ? produceLayers(session) : kProductionCancelled;

@@ -140,9 +140,15 @@ int findAllMaps(Session& session, const MapLoader& load, const MapSearchExtras& 
     Scene& scene = session.scene;
     for (std::size_t m = 1; m < scene.materials.size(); ++m) {
         Material& mat = scene.materials[m];
-        for (int slot : kLookedUpSlots)
-            result += findMap(session, mat.mapSlots[static_cast<std::size_t>(slot)],
-                              mat.slotImages[static_cast<std::size_t>(slot)][0], load, extras);
+        for (int slot : kLookedUpSlots) {
+            std::unique_ptr<CDIB>& image = mat.slotImages[static_cast<std::size_t>(slot)][0];
+            // A map the model file carried inside itself was decoded when it was read.
+            if (image && image->created()) {
+                mat.mapSlots[static_cast<std::size_t>(slot)].setInUse(true);
+                continue;
+            }
+            result += findMap(session, mat.mapSlots[static_cast<std::size_t>(slot)], image, load, extras);
+        }
     }
     return result;
 }

@@ -40,7 +40,8 @@ int findMap(Session& session, MapSlot& slot, std::unique_ptr<CDIB>& image, const
             const MapSearchExtras& extras);
 
 // Finds the maps of the colour, opacity, bump, shininess and self-illumination slots of
-// every material 1..count; the sum of findMap's results.
+// every material 1..count; the sum of findMap's results. A slot whose image is already
+// there (a map embedded in the model file) is only marked in use.
 int findAllMaps(Session& session, const MapLoader& load, const MapSearchExtras& extras = {});
 
 } // namespace daub

@@ -1,6 +1,7 @@
 #include "app/model_import.h"
 
 #include "io/import_3ds.h"
+#include "io/import_assimp.h"
 #include "io/import_lwo.h"
 #include "model/normals.h"
 #include "platform/file_bytes.h"
@@ -24,6 +25,21 @@ bool allocated(Session& session, AllocFailure failure)
         return true;
     session.fatalAllocationReport(static_cast<int>(failure));
     return false;
+}
+
+} // namespace
+
+namespace {
+
+bool importThroughAssimp(Session& session, AssimpImport&& imported, const std::filesystem::path& path,
+                         ModelImportResult& result)
+{
+    if (!allocated(session, imported.allocFailure) || !imported.ok) {
+        result.reason = std::move(imported.reason);
+        return false;
+    }
+    installModel(session, std::move(imported.model), path);
+    return true;
 }
 
 } // namespace
@@ -52,6 +68,9 @@ void installModel(Session& session, ImportedModel&& model, const std::filesystem
                 progress(percent);
         });
         ui.progressEnd();
+        break;
+    case NormalRule::Given:
+        computeFaceNormals(scene);
         break;
     }
     session.allocateUndo();
@@ -103,12 +122,17 @@ ModelImportResult importModelFile(Session& session, const std::filesystem::path&
             break;
         LightwaveFault fault = LightwaveFault::None;
         result.ok = importLightwave(session, bytes, {}, &fault);
+        // The newer form of the format is read by the general library.
         if (fault == LightwaveFault::Lwo2Form)
-            result.reason = kLightwaveLwo2Text;
+            result.ok = importThroughAssimp(session, importAssimpMemory(bytes, "lwo"), path, result);
         break;
     }
     case ModelFormat::Project:
     case ModelFormat::Unknown:
+        break;
+    default:
+        if (readsThroughAssimp(result.format))
+            result.ok = importThroughAssimp(session, importAssimpFile(path), path, result);
         break;
     }
     if (!result.ok)

@@ -1,12 +1,14 @@
 // daubwerk-cli convert: opens a model as the program does (maps on the profile's map
 // paths, then beside the model, then --map-path; materials without maps get a base
 // layer of their colour) and saves it as a project. daubwerk-cli export-maps: writes
-// a project's render maps as plain images.
+// a project's render maps as plain images. daubwerk-cli export-gltf: writes the scene
+// and its painted maps as glTF 2.0.
 
 #include "app/document.h"
 #include "app/render_maps.h"
 #include "cli/batch_scene.h"
 #include "cli/commands.h"
+#include "io/export_gltf.h"
 
 #include <ostream>
 
@@ -64,6 +66,27 @@ constexpr OptionSpec kExportMapsOptions[] = {
     kTextureSizeOption,
 };
 
+int runExportGltf(const ParsedArgs& args, std::ostream& out, std::ostream& err)
+{
+    const auto& files = args.positionals();
+    BatchSession batch(err);
+    if (!batch.load(files[0], loadOptionsFrom(args)))
+        return kStatusFailed;
+    const GltfExportResult written = exportGltf(batch.session().scene, files[1]);
+    if (!written.ok) {
+        err << "Error exporting " << files[1] << ": " << written.error << '\n';
+        return kStatusFailed;
+    }
+    out << files[1] << '\n';
+    return 0;
+}
+
+constexpr PositionalSpec kExportGltfArguments[] = {
+    {"PROJECT", "the project (or a model, opened as convert does)"},
+    {"OUT.glb", "the glTF 2.0 file to write (.glb, or .gltf with its buffers beside it)"},
+};
+constexpr OptionSpec kExportGltfOptions[] = {kMapPathOption, kTextureSizeOption};
+
 } // namespace
 
 constexpr Command kConvertCommand{
@@ -80,6 +103,18 @@ constexpr Command kExportMapsCommand{
     .positionals = kExportMapsArguments,
     .options = kExportMapsOptions,
     .run = &runExportMaps,
+};
+
+} // namespace daub::cli
+
+namespace daub::cli {
+
+constexpr Command kExportGltfCommand{
+    .name = "export-gltf",
+    .summary = "Write the scene with its painted maps as glTF 2.0, for other 3D programs",
+    .positionals = kExportGltfArguments,
+    .options = kExportGltfOptions,
+    .run = &runExportGltf,
 };
 
 } // namespace daub::cli

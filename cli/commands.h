@@ -15,6 +15,7 @@ constexpr int kStatusUsage = 2;
 extern const Command kInfoCommand;
 extern const Command kConvertCommand;
 extern const Command kExportMapsCommand;
+extern const Command kExportGltfCommand;
 extern const Command kRenderCommand;
 extern const Command kPaintCommand;
 

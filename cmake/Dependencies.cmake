@@ -30,6 +30,9 @@ if(NOT SPNAV_FOUND)
   endif()
 endif()
 
+# Models of today's formats (OBJ, glTF, FBX, ...) are read through assimp.
+find_package(assimp REQUIRED)
+
 if(DAUB_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()

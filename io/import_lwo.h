@@ -47,9 +47,6 @@ constexpr std::string_view kLightwaveMessageTitle = "Daubwerk";
 constexpr std::string_view kLightwaveShortPolygonText =
     "This model has faces with two or less vertices.  These faces will be ignored";
 
-// Said after "Bad Mesh File: " + path when the file is an LWO2 object.
-constexpr std::string_view kLightwaveLwo2Text = "(LWO2 objects are not supported yet; save as LWOB)";
-
 // Called while the corner normals are computed, with a percentage 0..100 that only
 // grows; called once per change, not per face. May be empty.
 using LightwaveProgress = std::function<void(int percent)>;

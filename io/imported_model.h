@@ -14,6 +14,7 @@ namespace daub {
 enum class NormalRule {
     SmoothingGroups, // faces of an object in the same smoothing group share normals
     SmoothingAngle,  // faces of a material within its smoothing angle share normals
+    Given,           // the file's own, already in the corner normals; only face normals are made
 };
 
 struct ImportedModel {

@@ -12,7 +12,28 @@ namespace daub {
 
 // Project files are opened by the project reader, not imported; the value lets
 // callers dispatch on one function.
-enum class ModelFormat { Unknown, Studio3ds, StudioProject, Lightwave, Project };
+enum class ModelFormat {
+    Unknown,
+    Studio3ds,
+    StudioProject,
+    Lightwave,
+    Project,
+    // Read through the general model library (io/import_assimp.h).
+    Wavefront,
+    Gltf,
+    GltfBinary,
+    Fbx,
+    Collada,
+    Ply,
+    Stl,
+};
+
+// Whether the general model library reads the format (LWO2 Lightwave files too,
+// which the Lightwave reader hands on).
+constexpr bool readsThroughAssimp(ModelFormat format)
+{
+    return format >= ModelFormat::Wavefront;
+}
 
 struct ModelFormatInfo {
     ModelFormat format;
@@ -21,11 +42,18 @@ struct ModelFormatInfo {
 };
 
 // In the order the file dialog lists them.
-inline constexpr std::array<ModelFormatInfo, 4> kModelFormats{{
+inline constexpr std::array<ModelFormatInfo, 11> kModelFormats{{
     {ModelFormat::Project, "dwk", "Daubwerk Project Files (*.dwk) "},
     {ModelFormat::Studio3ds, "3ds", "3D Studio files (*.3ds) "},
     {ModelFormat::StudioProject, "prj", "3D Studio Projects (*.prj) "},
     {ModelFormat::Lightwave, "lwo", "Lightwave Objects (*.lwo)"},
+    {ModelFormat::Wavefront, "obj", "Wavefront OBJ (*.obj)"},
+    {ModelFormat::Gltf, "gltf", "glTF 2.0 (*.gltf)"},
+    {ModelFormat::GltfBinary, "glb", "glTF 2.0 binary (*.glb)"},
+    {ModelFormat::Fbx, "fbx", "FBX (*.fbx)"},
+    {ModelFormat::Collada, "dae", "Collada (*.dae)"},
+    {ModelFormat::Ply, "ply", "Stanford PLY (*.ply)"},
+    {ModelFormat::Stl, "stl", "STL (*.stl)"},
 }};
 
 // By the lower-cased text after the last dot of the file name; Unknown without one.

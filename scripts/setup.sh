@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Daubwerk needs to build and test. As root it installs
 # what is missing; otherwise it prints the apt-get line to run and stops.
-# Optional benchmark peers (libassimp-dev, libosmesa6-dev, libmypaint-dev) are not
+# Optional benchmark peers (libosmesa6-dev, libmypaint-dev) are not
 # required; pass --with-peers to install them too.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 mapfile -t packages < <(grep -v '^#' "$here/packages.txt" | sed '/^$/d')
 if [[ "${1:-}" == "--with-peers" ]]; then
-  packages+=(libassimp-dev libosmesa6-dev libmypaint-dev)
+  packages+=(libosmesa6-dev libmypaint-dev)
 fi
 
 missing=()

@@ -1,6 +1,8 @@
 #include "platform/cdib.h"
 #include "app/document.h"
 #include "session/session.h"
+#include "io/export_gltf.h"
+#include "io/import_assimp.h"
 #include "io/project_file.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_dir.h"
@@ -142,11 +144,93 @@ TEST_F(Document, OpenDispatchesByExtensionAndReportsBadFiles)
     EXPECT_FALSE(openDocument(session, dir / "notes.txt"));
     EXPECT_EQ(ui.messages.back().text, "Bad Mesh File: " + (dir / "notes.txt").string());
 
-    // The newer Lightwave form: the reader says why it is refused.
+    // The newer Lightwave form goes to the general library, which says why it refuses.
     test::writeFile(dir / "new.lwo", std::string("FORM\0\0\0\4LWO2", 12));
     EXPECT_FALSE(openDocument(session, dir / "new.lwo"));
-    EXPECT_EQ(ui.messages.back().text, "Bad Mesh File: " + (dir / "new.lwo").string() +
-                                           "\n(LWO2 objects are not supported yet; save as LWOB)");
+    EXPECT_TRUE(ui.messages.back().text.starts_with("Bad Mesh File: " + (dir / "new.lwo").string() + "\n"));
+    EXPECT_GT(ui.messages.back().text.size(), ("Bad Mesh File: " + (dir / "new.lwo").string() + "\n").size());
+}
+
+// A quad in the newer Lightwave form: one layer, four points, one polygon.
+std::string lwo2Quad()
+{
+    auto be32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    auto be16 = [](std::uint16_t v) { return std::string{static_cast<char>(v >> 8), static_cast<char>(v)}; };
+    auto f32 = [&](float f) {
+        std::uint32_t u;
+        std::memcpy(&u, &f, 4);
+        return be32(u);
+    };
+    auto chunk = [&](const char* tag, const std::string& data) { return std::string(tag, 4) + be32(static_cast<std::uint32_t>(data.size())) + data; };
+    std::string points;
+    for (float v : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 1.f, 1.f, 0.f, 0.f, 1.f, 0.f})
+        points += f32(v);
+    const std::string layer = be16(0) + be16(0) + f32(0) + f32(0) + f32(0) + std::string(2, '\0');
+    const std::string polygons = "FACE" + be16(4) + be16(0) + be16(1) + be16(2) + be16(3);
+    const std::string body = "LWO2" + chunk("LAYR", layer) + chunk("PNTS", points) + chunk("POLS", polygons);
+    return "FORM" + be32(static_cast<std::uint32_t>(body.size())) + body;
+}
+
+// Today's formats open like ours: the maps they name are found beside them, layers
+// are made at the map's size, and the project they become reopens without them.
+TEST_F(Document, ObjWithItsMapAndLwo2OpenAndTheProjectReopensWithoutTheOriginal)
+{
+    test::writeFile(dir / "newer.lwo", lwo2Quad());
+    ASSERT_TRUE(openDocument(session, dir / "newer.lwo", {{}, false}));
+    EXPECT_EQ(session.scene.faceCount, 2);
+
+    fs::create_directories(dir / "model" / "maps");
+    test::writeFile(dir / "model" / "quad.obj", "mtllib quad.mtl\no Plane\nv -1 0 1\nv 1 0 1\nv 1 0 -1\nv -1 0 -1\n"
+                                                "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nusemtl Brick\nf 1/1 2/2 3/3 4/4\n");
+    test::writeFile(dir / "model" / "quad.mtl", "newmtl Brick\nKd 0.8 0.4 0.2\nmap_Kd maps/brick.pcx\n");
+    CDIB map;
+    ASSERT_TRUE(map.createColour(8, 4));
+    map.row(1)[3 * 2 + 2] = 200; // one red texel at (2, 1)
+    ASSERT_TRUE(saveImageByExtension(map, dir / "model" / "maps" / "brick.pcx"));
+
+    ASSERT_TRUE(openDocument(session, dir / "model" / "quad.obj", {{}, false}));
+    ASSERT_EQ(session.scene.materialCount, 1);
+    const Material& m = session.scene.materials[1];
+    EXPECT_EQ(m.textured, 1);
+    EXPECT_EQ(m.mapWidth, 8);
+    EXPECT_EQ(m.mapHeight, 4);
+    ASSERT_TRUE(m.stack(MapType::Colour).images[1]);
+    EXPECT_EQ(m.stack(MapType::Colour).images[1]->row(1)[3 * 2 + 2], 200);
+
+    // Out as glTF and in again: the same geometry, UVs and painted texels.
+    m.stack(MapType::Colour).images[0]->row(3)[3 * 7 + 1] = 77; // "painted" into the composite
+    const GltfExportResult exported = exportGltf(session.scene, dir / "quad.glb");
+    ASSERT_TRUE(exported.ok) << exported.error;
+    AssimpImport back = importAssimpFile(dir / "quad.glb");
+    ASSERT_TRUE(back.ok) << back.reason;
+    const Scene& b = back.model.scene;
+    ASSERT_EQ(b.faceCount, 2);
+    EXPECT_EQ(b.objects[0].nameView(), "Plane");
+    for (int f = 0; f < 2; ++f)
+        for (int k = 0; k < 3; ++k) {
+            const auto va = static_cast<std::size_t>(session.scene.corner[k][f]);
+            const auto vb = static_cast<std::size_t>(b.corner[k][f]);
+            EXPECT_FLOAT_EQ(b.modelX[vb], session.scene.modelX[va]);
+            EXPECT_FLOAT_EQ(b.modelZ[vb], session.scene.modelZ[va]);
+            EXPECT_EQ(b.cornerUV[2 * k][f], session.scene.cornerUV[2 * k][f]);
+            EXPECT_EQ(b.cornerUV[2 * k + 1][f], session.scene.cornerUV[2 * k + 1][f]);
+        }
+    const CDIB* texture = b.materials[1].slotImages[static_cast<int>(MapSlotIndex::Colour)][0].get();
+    ASSERT_TRUE(texture);
+    ASSERT_EQ(texture->width(), 8);
+    EXPECT_EQ(texture->row(3)[3 * 7 + 1], 77);
+    EXPECT_EQ(texture->row(1)[3 * 2 + 2], 200);
+
+    ASSERT_TRUE(saveDocumentTo(session, dir / "quad.dwk", {}));
+    fs::remove_all(dir / "model");
+    Session reopened{ui};
+    ASSERT_TRUE(openDocument(reopened, dir / "quad.dwk"));
+    EXPECT_EQ(reopened.scene.faceCount, 2);
+    EXPECT_EQ(reopened.scene.objects[0].nameView(), "Plane");
+    EXPECT_EQ(reopened.scene.materials[1].stack(MapType::Colour).images[1]->row(1)[3 * 2 + 2], 200);
 }
 
 TEST_F(Document, SaveAsRefusesOtherExtensionsAndGifMapsAreRefused)

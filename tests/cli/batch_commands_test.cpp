@@ -54,6 +54,22 @@ TEST_F(BatchCommands, ConvertThenInfoThenExportMaps)
     EXPECT_EQ(loaded.value().width(), 256);
 }
 
+TEST_F(BatchCommands, ExportGltfWritesAModelThatOpensAgainWithItsMaps)
+{
+    const fs::path glb = dir / "pot.glb";
+    const CliRun r = run({"export-gltf", (kSamples / "teapot.3ds").string(), glb.string(), "--texture-size", "32x16"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, glb.string() + "\n");
+    const CliRun info = run({"info", glb.string()});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("\"format\":\"glb\""), std::string::npos);
+    EXPECT_NE(info.out.find("\"colour\":\"*0\""), std::string::npos) << info.out; // the painted map, embedded
+
+    const CliRun wrong = run({"export-gltf", (kSamples / "teapot.3ds").string(), (dir / "pot.fbx").string()});
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_EQ(wrong.err, "Error exporting " + (dir / "pot.fbx").string() + ": the file name must end in .glb or .gltf\n");
+}
+
 TEST_F(BatchCommands, RenderDrawsTheModelIntoTheBackdrop)
 {
     const fs::path out = dir / "pot.png";

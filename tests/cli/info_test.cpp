@@ -103,11 +103,12 @@ TEST(CliInfo, FailuresExitWithStatusOneAndTheRecordedErrors)
 
     const auto lwo2 = (dir / "new.lwo").string();
     test::writeFile(lwo2, std::string("FORM\0\0\0\4LWO2", 12));
-    EXPECT_EQ(info({lwo2}).err, "Bad Mesh File: " + lwo2 + "\n(LWO2 objects are not supported yet; save as LWOB)\n");
+    // The newer Lightwave form goes to the general library, whose reason follows.
+    EXPECT_EQ(info({lwo2}).err, "Bad Mesh File: " + lwo2 + "\nLWO: No meshes loaded\n");
 
-    const CliRun unknown = info({(dir / "model.obj").string()});
+    const CliRun unknown = info({(dir / "model.xyz").string()});
     EXPECT_EQ(unknown.status, 1);
-    EXPECT_EQ(unknown.err, "Bad Mesh File: " + (dir / "model.obj").string() + "\n");
+    EXPECT_EQ(unknown.err, "Bad Mesh File: " + (dir / "model.xyz").string() + "\n");
 
     EXPECT_EQ(info({}).status, 2);
     EXPECT_EQ(info({path, "--bogus"}).status, 2);

@@ -346,9 +346,12 @@ TEST(Import3dsCorpus, KnownValuesOfOneRealFile)
 TEST(ModelFormats, OpenFilterListsAllSupportedFilesThenEachFormat)
 {
     EXPECT_EQ(openFileFilter(),
-              "All supported files (*.dwk;*.3ds;*.prj;*.lwo) |*.dwk;*.3ds;*.prj;*.lwo|"
+              "All supported files (*.dwk;*.3ds;*.prj;*.lwo;*.obj;*.gltf;*.glb;*.fbx;*.dae;*.ply;*.stl) "
+              "|*.dwk;*.3ds;*.prj;*.lwo;*.obj;*.gltf;*.glb;*.fbx;*.dae;*.ply;*.stl|"
               "Daubwerk Project Files (*.dwk) |*.dwk|3D Studio files (*.3ds) |*.3ds|3D Studio Projects (*.prj) |*.prj|"
-              "Lightwave Objects (*.lwo)|*.lwo|All Files (*.*) |*.*||");
+              "Lightwave Objects (*.lwo)|*.lwo|Wavefront OBJ (*.obj)|*.obj|glTF 2.0 (*.gltf)|*.gltf|"
+              "glTF 2.0 binary (*.glb)|*.glb|FBX (*.fbx)|*.fbx|Collada (*.dae)|*.dae|Stanford PLY (*.ply)|*.ply|"
+              "STL (*.stl)|*.stl|All Files (*.*) |*.*||");
 }
 
 TEST(ModelImport, DispatchesByExtensionAndLeavesTheSceneEmptyOnFailure)

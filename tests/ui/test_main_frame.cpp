@@ -240,7 +240,7 @@ private slots:
         frame.actions(daub::ui::CommandId::FileOpen).front()->trigger();
         // The open dialog offers every kind the program reads first.
         QCOMPARE(daub::ui::qtFilterFromWindows(ui.fileRequests.back().filter).split(";;").first(),
-                 QStringLiteral("All supported files (*.dwk *.3ds *.prj *.lwo)"));
+                 QStringLiteral("All supported files (*.dwk *.3ds *.prj *.lwo *.obj *.gltf *.glb *.fbx *.dae *.ply *.stl)"));
         frame.findChild<QAction*>(QStringLiteral("RecentFile1"))->trigger();
         QVERIFY(!frame.close());
         frame.actions(daub::ui::CommandId::AppExit).front()->trigger();
