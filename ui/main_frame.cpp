@@ -435,11 +435,7 @@ bool CMainFrame::openFile(const QString& path)
     m_objects->refresh();
     m_lights->refresh();
     m_layers->refresh();
-    m_paintControls->refresh(); // a project brings its own brush and paint tables
-    if (m_brushSettings)
-        m_brushSettings->showCurrent();
-    if (m_paintSettings)
-        m_paintSettings->showCurrent();
+    tablesReplaced(); // a project brings its own brush and paint tables
     refreshViewCommands();
     refreshUndoCommands();
     refreshTitle();
@@ -581,6 +577,15 @@ void CMainFrame::showPaintSettings()
     m_paintSettings->show();
     m_paintSettings->raise();
     m_paintSettings->activateWindow();
+}
+
+void CMainFrame::tablesReplaced()
+{
+    m_paintControls->refresh();
+    if (m_brushSettings)
+        m_brushSettings->showCurrent();
+    if (m_paintSettings)
+        m_paintSettings->showCurrent();
 }
 
 void CMainFrame::recordsChanged()

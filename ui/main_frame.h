@@ -75,6 +75,9 @@ public slots:
     void showUndoPreferences();
     void showBrushSettings();
     void showPaintSettings();
+    // After the brush and paint tables were replaced (a project, a data file): the
+    // lists and both editors show the new current records, unapplied edits dropped.
+    void tablesReplaced();
     // What a controller button asked of its preferences window.
     void handleSixAxisRequest(daub::SixAxisWindowRequest request);
 

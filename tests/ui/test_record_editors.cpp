@@ -3,6 +3,7 @@
 // from a script, the 100-entry refusals; the lists and the next dab follow at once.
 
 #include "paint/effect_catalogue.h"
+#include "platform/byte_io.h"
 #include "session/session.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_dir.h"
@@ -67,6 +68,28 @@ void fillBrushes(daub::Session& session, std::size_t count)
         brush->name = "Brush " + std::to_string(session.brushes.brushes.size());
         session.brushes.brushes.push_back(std::move(brush));
     }
+}
+
+// A 32 x 32 8-bit Windows bitmap whose every pixel byte is value.
+std::string flatBitmapHead(std::uint8_t value)
+{
+    daub::ByteWriter w;
+    constexpr std::uint32_t kHeaders = 14 + 40 + 256 * 4;
+    w.u8('B');
+    w.u8('M');
+    w.u32le(kHeaders + 32 * 32);
+    w.u32le(0);
+    w.u32le(kHeaders);
+    w.u32le(40);
+    w.i32le(32);
+    w.i32le(32);
+    w.u16le(1);
+    w.u16le(8);
+    w.zeros(24);
+    w.zeros(256 * 4);
+    for (int i = 0; i < 32 * 32; ++i)
+        w.u8(value);
+    return std::string(w.buffer().begin(), w.buffer().end());
 }
 
 bool sameMask(const daub::HeadMask& a, const daub::HeadMask& b)
@@ -286,6 +309,36 @@ private slots:
         QVERIFY(list->item(1)->icon().pixmap(48, 48).toImage() != iconBefore);
         QVERIFY(sameMask(session.headMask, daub::HeadMask(edited, 2)));
         QVERIFY(frame.paintSettingsWindow()->swatchRenders() > swatchesBefore);
+    }
+
+    void bitmapHeadIsLoadedOrRefused()
+    {
+        daub::test::ScriptedUi ui;
+        daub::Session session(ui);
+        fillBrushes(session, 2);
+        session.brushes.current = 1;
+        daub::ui::CMainFrame frame(session);
+        frame.actions(CommandId::BrushSettings).front()->trigger();
+        auto* editor = frame.brushSettingsWindow();
+        auto* load = editor->findChild<QPushButton*>(QStringLiteral("loadBitmapHead"));
+
+        daub::test::TempDir dir;
+        daub::test::writeFile(dir / "notes.bmp", "not a bitmap");
+        ui.files = {(dir / "notes.bmp").string()};
+        load->click();
+        QCOMPARE(ui.messageTexts(), std::vector<std::string>{"Sorry,  can only load 32 x 32 x 8bit brushes."});
+        QVERIFY(editor->edited() == session.brushes.currentBrush());
+
+        daub::test::writeFile(dir / "flat.bmp", flatBitmapHead(200));
+        ui.files = {(dir / "flat.bmp").string()};
+        load->click();
+        QCOMPARE(editor->edited().headType, 2);
+        QCOMPARE(editor->edited().head[0], std::uint8_t{200});
+        // What the editor showed is what OK stores.
+        ui.answers = {MessageAnswer::Yes};
+        editor->okButton()->click();
+        QCOMPARE(session.brushes.currentBrush().head, editor->edited().head);
+        QCOMPARE(session.headMask.entry(15, 15), std::uint8_t{200});
     }
 
     void fullTablesRefuseNewEntries()
