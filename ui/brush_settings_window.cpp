@@ -80,7 +80,7 @@ BrushSettingsWindow::BrushSettingsWindow(Session& session, QWidget* parent)
     m_preview = new QLabel(this);
     m_preview->setObjectName(QStringLiteral("headPreview"));
     m_preview->setAlignment(Qt::AlignCenter);
-    m_preview->setMinimumSize(headDimension(kMaxBrushScale), headDimension(kMaxBrushScale));
+    m_preview->setMinimumSize(headDimension(kMaxBrushScale) * kPreviewZoom, headDimension(kMaxBrushScale) * kPreviewZoom);
     m_body->addWidget(m_preview);
 
     connect(m_name, &QLineEdit::textEdited, this, onEdit([this](const QString& text) {
@@ -127,7 +127,9 @@ void BrushSettingsWindow::resetToDefaults()
 
 void BrushSettingsWindow::fieldsChanged()
 {
-    m_preview->setPixmap(QPixmap::fromImage(headMaskImage(HeadMask(m_edited, m_session.brushScale))));
+    const HeadMask mask(m_edited, m_session.brushScale);
+    const int side = mask.dimension() * kPreviewZoom;
+    m_preview->setPixmap(QPixmap::fromImage(headMaskImage(mask).scaled(side, side, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
 }
 
 } // namespace daub::ui

@@ -20,8 +20,10 @@ public:
     void loadBitmapHead(const QString& path);
 
     const Brush& edited() const { return m_edited; }
-    // The head as it will paint, at the session's brush scale.
+    // The head as it will paint, at the session's brush scale, each mask entry
+    // drawn as kPreviewZoom x kPreviewZoom pixels so that the sizes compare.
     QLabel* headPreview() const { return m_preview; }
+    static constexpr int kPreviewZoom = 2;
 
 protected:
     EditOutcome run(EditorCommand command) override;

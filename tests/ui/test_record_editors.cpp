@@ -293,7 +293,8 @@ private slots:
         auto* editor = frame.brushSettingsWindow();
         QCOMPARE(editor->nameEdit()->text(), QStringLiteral("New Brush"));
         // The head preview is the mask at the current scale.
-        QCOMPARE(editor->headPreview()->pixmap().width(), daub::headDimension(2));
+        QCOMPARE(editor->headPreview()->pixmap().width(),
+                 daub::headDimension(2) * daub::ui::BrushSettingsWindow::kPreviewZoom);
 
         auto* headType = editor->findChild<QComboBox*>(QStringLiteral("headType"));
         headType->setCurrentIndex(headType->findData(0));
