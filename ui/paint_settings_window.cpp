@@ -36,6 +36,22 @@ constexpr ImageRow kImageRows[kPaintImageCount] = {
     {PaintImage::Alpha, "Alpha", &Paint::alphaPath},
 };
 
+// A slider with its value beside it.
+QWidget* withValue(QSlider* slider)
+{
+    auto* row = new QWidget(slider->parentWidget());
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* value = new QLabel(row);
+    value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("000")));
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    value->setNum(slider->value());
+    QObject::connect(slider, &QSlider::valueChanged, value, qOverload<int>(&QLabel::setNum));
+    layout->addWidget(slider);
+    layout->addWidget(value);
+    return row;
+}
+
 } // namespace
 
 BitmapPaintWindow::BitmapPaintWindow(QWidget* parent) : QWidget(parent, Qt::Window)
@@ -94,15 +110,15 @@ PaintSettingsWindow::PaintSettingsWindow(Session& session, QWidget* parent)
 
     m_dirtiness = sliderField(0, kMaxByteValue, field(&Paint::dirtiness));
     m_dirtiness->setObjectName(QStringLiteral("dirtiness"));
-    form->addRow(QStringLiteral("Dirtiness"), m_dirtiness);
+    form->addRow(QStringLiteral("Dirtiness"), withValue(m_dirtiness));
     m_specialA = sliderField(kSpecialMin, kSpecialMax, field(&Paint::specialA));
     m_specialA->setObjectName(QStringLiteral("specialA"));
     m_specialALabel = new QLabel(this);
-    form->addRow(m_specialALabel, m_specialA);
+    form->addRow(m_specialALabel, withValue(m_specialA));
     m_specialB = sliderField(kSpecialMin, kSpecialMax, field(&Paint::specialB));
     m_specialB->setObjectName(QStringLiteral("specialB"));
     m_specialBLabel = new QLabel(this);
-    form->addRow(m_specialBLabel, m_specialB);
+    form->addRow(m_specialBLabel, withValue(m_specialB));
     m_help = new QLabel(this);
     m_help->setObjectName(QStringLiteral("help"));
     m_help->setWordWrap(true);
