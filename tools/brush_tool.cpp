@@ -2,17 +2,10 @@
 
 #include "session/session.h"
 #include "paint/dab.h"
+#include "paint/dab_input.h"
 #include "render/render_settings.h"
 
 namespace daub {
-
-namespace {
-
-constexpr int kColourStrengthShift = 24;
-
-std::uint8_t channel(std::uint32_t word, int shift) { return static_cast<std::uint8_t>(word >> shift); }
-
-} // namespace
 
 BrushTool::BrushTool(Session& session, Renderer& renderer, Repaint repaint)
     : m_session(session), m_renderer(renderer), m_repaint(std::move(repaint))
@@ -102,27 +95,11 @@ void BrushTool::paint(const DabBatch& batch)
         const std::uint32_t colour =
             dab.pressure == kNoPressure ? values.foreground : pressureColourWord(values.foreground, dab.pressure);
 
-        DabInput input;
+        DabInput input =
+            dabInputFor(paintRecord, values, colour, s.headMask, s.brushes.currentBrush().dabCount);
         input.dabIndex = dab.index;
         input.u = dab.u;
         input.v = dab.v;
-        input.mask = s.headMask.bytes();
-        input.radius = s.headMask.radius();
-        input.maskStride = s.headMask.stride();
-        input.brushDabCount = s.brushes.currentBrush().dabCount;
-        for (const MapTypeInfo& info : kMapTypes)
-            input.paintsMap[static_cast<std::size_t>(index(info.type))] = paintRecord.touches(info.type);
-        input.areaMode = static_cast<AreaMode>(paintRecord.areaMode);
-        input.level = paintRecord.level;
-        input.dirtiness = paintRecord.dirtiness;
-        input.strength = channel(colour, kColourStrengthShift);
-        input.targets.red = channel(colour, 0);
-        input.targets.green = channel(colour, 8);
-        input.targets.blue = channel(colour, 16);
-        input.targets.bump = static_cast<std::uint8_t>(values.bumpValue);
-        input.targets.selfIllum = static_cast<std::uint8_t>(values.selfIllumValue);
-        input.targets.opacity = static_cast<std::uint8_t>(values.opacityValue);
-        input.targets.shininess = static_cast<std::uint8_t>(values.shininessValue);
         input.refreshLayerViews = s.currentTool != Tool::Line;
 
         if (s.prefs.useUndo && s.undo.allocated())

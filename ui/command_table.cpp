@@ -218,6 +218,18 @@ constexpr CommandId kBuilt[] = {
     PrefMapPaths,
     PrefBeepOnWarn,
     HelpTipOfTheDay,
+    BrushSettings,
+    PaintSettings,
+};
+
+struct StatusTextRow {
+    CommandId id;
+    std::string_view text;
+};
+
+constexpr StatusTextRow kStatusTexts[] = {
+    {BrushSettings, "Edit the current brush, or make a new one from it\nBrush Settings"},
+    {PaintSettings, "Edit the current paint, or make a new one from it\nPaint Settings"},
 };
 
 constexpr std::array<std::string_view, static_cast<std::size_t>(Count)> kNames = {
@@ -250,6 +262,14 @@ std::span<const MenuEntry> menuBarTable() { return kMenuBar; }
 std::span<const ToolbarButton> positionToolbarTable() { return kPositionToolbar; }
 std::span<const Accelerator> acceleratorTable() { return kAccelerators; }
 std::span<const CommandId> builtCommands() { return kBuilt; }
+
+std::string_view statusText(CommandId id)
+{
+    for (const StatusTextRow& row : kStatusTexts)
+        if (row.id == id)
+            return row.text;
+    return {};
+}
 
 std::string_view commandName(CommandId id)
 {

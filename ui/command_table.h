@@ -73,6 +73,10 @@ std::span<const Accelerator> acceleratorTable();
 std::span<const ToolbarButton> positionToolbarTable();
 std::span<const CommandId> builtCommands();
 
+// The status-bar text of a command: the prompt, "\n", and the short name its tip
+// shows. Empty for a command that has none yet.
+std::string_view statusText(CommandId id);
+
 // A stable name for each command (object names of the actions, for tests and
 // diagnostics): "FileOpen", "AppExit", ...
 std::string_view commandName(CommandId id);

@@ -10,7 +10,9 @@
 #include "interaction/frame_rate_test.h"
 #include "interaction/rendering_options.h"
 #include "ui/rendering_options_dialog.h"
+#include "ui/brush_settings_window.h"
 #include "ui/control_docks.h"
+#include "ui/paint_settings_window.h"
 #include "ui/daubwerk_view.h"
 #include "ui/layers_dock.h"
 #include "ui/paint_controls_dock.h"
@@ -85,6 +87,13 @@ QAction* CMainFrame::newAction(CommandId id, const QString& text)
 {
     auto* action = new QAction(text, this);
     action->setObjectName(qs(commandName(id)));
+    // The status bar shows the prompt while the item is highlighted; the part after
+    // the line break names the command in its tip.
+    const QStringList status = qs(statusText(id)).split(QLatin1Char('\n'));
+    if (!status.front().isEmpty())
+        action->setStatusTip(status.front());
+    if (status.size() > 1)
+        action->setToolTip(status[1]);
     connect(action, &QAction::triggered, this, [this, id] { runCommand(id); });
     m_actions[static_cast<std::size_t>(id)].push_back(action);
     return action;
@@ -290,6 +299,12 @@ void CMainFrame::runCommand(CommandId id)
     case CommandId::HelpTipOfTheDay:
         showTipOfTheDay();
         break;
+    case CommandId::BrushSettings:
+        showBrushSettings();
+        break;
+    case CommandId::PaintSettings:
+        showPaintSettings();
+        break;
     default:
         break;
     }
@@ -321,6 +336,26 @@ void CMainFrame::buildDocks()
     m_layers = new LayersDock(m_session, *m_view, this);
     m_paintControls = new PaintControlsDock(m_session, this);
     addDockWidget(Qt::LeftDockWidgetArea, m_paintControls);
+    connect(m_paintControls, &PaintControlsDock::editBrushRequested, this, &CMainFrame::showBrushSettings);
+    connect(m_paintControls, &PaintControlsDock::editPaintRequested, this, &CMainFrame::showPaintSettings);
+    // A brush chosen in the list is what the brush editor edits and what the paint
+    // swatch paints with; a paint chosen is what the paint editor edits.
+    connect(m_paintControls, &PaintControlsDock::brushChosen, this, [this] {
+        if (m_brushSettings)
+            m_brushSettings->showCurrent();
+        if (m_paintSettings)
+            m_paintSettings->refreshPreview();
+    });
+    connect(m_paintControls, &PaintControlsDock::paintChosen, this, [this] {
+        if (m_paintSettings)
+            m_paintSettings->showCurrent();
+    });
+    connect(m_paintControls, &PaintControlsDock::brushScaleChanged, this, [this] {
+        if (m_brushSettings)
+            m_brushSettings->refreshPreview();
+        if (m_paintSettings)
+            m_paintSettings->refreshPreview();
+    });
     const std::pair<QDockWidget*, CommandId> docks[] = {
         {m_bookmarks, CommandId::WindowBookmarks},
         {m_objects, CommandId::WindowObjects},
@@ -400,7 +435,7 @@ bool CMainFrame::openFile(const QString& path)
     m_objects->refresh();
     m_lights->refresh();
     m_layers->refresh();
-    m_paintControls->refresh(); // a project brings its own brush and paint tables
+    tablesReplaced(); // a project brings its own brush and paint tables
     refreshViewCommands();
     refreshUndoCommands();
     refreshTitle();
@@ -518,6 +553,50 @@ void CMainFrame::showMapPaths()
     MapPathsDialog dialog(m_session.prefs.mapPaths, m_session.ui(), this);
     if (dialog.exec() == QDialog::Accepted)
         m_session.prefs.mapPaths = dialog.paths();
+}
+
+void CMainFrame::showBrushSettings()
+{
+    if (!m_brushSettings) {
+        m_brushSettings = new BrushSettingsWindow(m_session, this);
+        connect(m_brushSettings, &RecordEditorWindow::tableChanged, this, &CMainFrame::recordsChanged);
+    }
+    m_brushSettings->showCurrent();
+    m_brushSettings->show();
+    m_brushSettings->raise();
+    m_brushSettings->activateWindow();
+}
+
+void CMainFrame::showPaintSettings()
+{
+    if (!m_paintSettings) {
+        m_paintSettings = new PaintSettingsWindow(m_session, this);
+        connect(m_paintSettings, &RecordEditorWindow::tableChanged, this, &CMainFrame::recordsChanged);
+    }
+    m_paintSettings->showCurrent();
+    m_paintSettings->show();
+    m_paintSettings->raise();
+    m_paintSettings->activateWindow();
+}
+
+void CMainFrame::tablesReplaced()
+{
+    m_paintControls->refresh();
+    if (m_brushSettings)
+        m_brushSettings->showCurrent();
+    if (m_paintSettings)
+        m_paintSettings->showCurrent();
+}
+
+void CMainFrame::recordsChanged()
+{
+    m_paintControls->refresh();
+    // The editor that ran the command already shows the new current record; the
+    // other edits another table and keeps its edits (the paint swatch follows the brush).
+    if (m_brushSettings)
+        m_brushSettings->refreshPreview();
+    if (m_paintSettings)
+        m_paintSettings->refreshPreview();
 }
 
 } // namespace daub::ui

@@ -22,6 +22,8 @@ class Session;
 namespace daub::ui {
 
 class BookmarksDock;
+class BrushSettingsWindow;
+class PaintSettingsWindow;
 class CDaubwerkView;
 class LayersDock;
 class LightsDock;
@@ -48,6 +50,9 @@ public:
     SixAxisInput* sixAxisInput() const { return m_sixAxis; }
     // The controller's preferences window; null until first shown.
     SixAxisWindow* sixAxisWindow() const { return m_sixAxisWindow; }
+    // The modeless editors; null until first shown.
+    BrushSettingsWindow* brushSettingsWindow() const { return m_brushSettings; }
+    PaintSettingsWindow* paintSettingsWindow() const { return m_paintSettings; }
 
     // Every action of a command: its menu item and its accelerators.
     const std::vector<QAction*>& actions(CommandId id) const;
@@ -68,6 +73,11 @@ public slots:
     void showMapPaths();
     void showRenderingOptions();
     void showUndoPreferences();
+    void showBrushSettings();
+    void showPaintSettings();
+    // After the brush and paint tables were replaced (a project, a data file): the
+    // lists and both editors show the new current records, unapplied edits dropped.
+    void tablesReplaced();
     // What a controller button asked of its preferences window.
     void handleSixAxisRequest(daub::SixAxisWindowRequest request);
 
@@ -90,6 +100,9 @@ private:
     SixAxisWindow& ensureSixAxisWindow();
     void toggleSixAxisWindow();
     void buildDocks();
+    // After an editor or the lists changed a table or a current record: the lists,
+    // both editors and their previews show it.
+    void recordsChanged();
     WindowRect windowRect() const;
 
     Session& m_session;
@@ -103,6 +116,8 @@ private:
     LayersDock* m_layers = nullptr;
     QToolBar* m_positionToolbar = nullptr;
     SixAxisWindow* m_sixAxisWindow = nullptr; // a child of the frame, made on first use
+    BrushSettingsWindow* m_brushSettings = nullptr; // children of the frame, made on first use
+    PaintSettingsWindow* m_paintSettings = nullptr;
     std::vector<QAction*> m_recentActions; // "&1 path" ... in front of the placeholder
     std::array<std::vector<QAction*>, static_cast<std::size_t>(CommandId::Count)> m_actions;
 };

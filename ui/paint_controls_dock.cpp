@@ -1,12 +1,16 @@
 #include "ui/paint_controls_dock.h"
 
+#include "app/record_editing.h"
 #include "session/session.h"
+#include "ui/record_previews.h"
 
 #include <QColorDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QShortcut>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -18,6 +22,8 @@ namespace {
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr std::uint32_t kStrengthMask = 0xFF000000u;
+// The brush list's heads: big enough to tell a speckle from a soft round.
+constexpr int kHeadIconSide = 48;
 
 } // namespace
 
@@ -66,16 +72,33 @@ PaintControlsDock::PaintControlsDock(Session& session, QWidget* parent)
     layout->addLayout(form);
     setWidget(page);
 
+    m_brushes->setIconSize(QSize(kHeadIconSide, kHeadIconSide));
     connect(m_brushes, &QListWidget::currentRowChanged, this, [this](int row) {
         if (m_filling || row < 0 || row >= static_cast<int>(m_session.brushes.brushes.size()))
             return;
         m_session.brushes.current = row;
-        m_session.headMask.build(m_session.brushes.currentBrush(), m_session.brushScale);
+        currentRecordsChanged(m_session);
+        emit brushChosen();
     });
     connect(m_paints, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (!m_filling && row >= 0 && row < static_cast<int>(m_session.paints.paints.size()))
-            m_session.paints.current = row;
+        if (m_filling || row < 0 || row >= static_cast<int>(m_session.paints.paints.size()))
+            return;
+        m_session.paints.current = row;
+        currentRecordsChanged(m_session);
+        emit paintChosen();
     });
+    m_listMenu = new QMenu(this);
+    m_listMenu->addAction(QStringLiteral("Edit &Brush"), this, &PaintControlsDock::editBrushRequested);
+    m_listMenu->addAction(QStringLiteral("Edit &Paint"), this, &PaintControlsDock::editPaintRequested);
+    for (QListWidget* list : {m_brushes, m_paints}) {
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(list, &QWidget::customContextMenuRequested, this,
+                [this, list](const QPoint& at) { m_listMenu->popup(list->viewport()->mapToGlobal(at)); });
+    }
+    auto* deleteBrushKey = new QShortcut(QKeySequence::Delete, m_brushes, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(deleteBrushKey, &QShortcut::activated, this, [this] { deleteBrush(m_brushes->currentRow()); });
+    auto* deletePaintKey = new QShortcut(QKeySequence::Delete, m_paints, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(deletePaintKey, &QShortcut::activated, this, [this] { deletePaint(m_paints->currentRow()); });
     connect(m_scale, &QSlider::valueChanged, this, [this](int scale) {
         if (!m_filling)
             setBrushScale(scale);
@@ -102,16 +125,42 @@ void PaintControlsDock::refresh()
     m_filling = true;
     m_brushes->clear();
     for (const auto& brush : m_session.brushes.brushes)
-        m_brushes->addItem(qs(brush->name));
+        m_brushes->addItem(qs(shownBrushName(brush->name)));
     m_brushes->setCurrentRow(m_session.brushes.current);
     m_paints->clear();
     for (const auto& paint : m_session.paints.paints)
-        m_paints->addItem(qs(paint->name));
+        m_paints->addItem(qs(shownPaintName(paint->name)));
     m_paints->setCurrentRow(m_session.paints.current);
     m_scale->setValue(m_session.brushScale);
     m_strength->setValue(static_cast<int>(m_session.paintValues.foreground >> 24));
     m_filling = false;
     showSwatches();
+    showBrushHeads();
+}
+
+void PaintControlsDock::showBrushHeads()
+{
+    const auto& brushes = m_session.brushes.brushes;
+    for (int row = 0; row < m_brushes->count() && row < static_cast<int>(brushes.size()); ++row) {
+        const HeadMask mask(*brushes[static_cast<std::size_t>(row)], m_session.brushScale);
+        m_brushes->item(row)->setIcon(QIcon(QPixmap::fromImage(headMaskImage(mask))));
+    }
+}
+
+void PaintControlsDock::deleteBrush(int row)
+{
+    if (deleteBrushEntry(m_session, row) == EditOutcome::Deleted) {
+        refresh();
+        emit brushChosen();
+    }
+}
+
+void PaintControlsDock::deletePaint(int row)
+{
+    if (deletePaintEntry(m_session, row) == EditOutcome::Deleted) {
+        refresh();
+        emit paintChosen();
+    }
 }
 
 void PaintControlsDock::setForeground(const QColor& colour)
@@ -135,7 +184,9 @@ void PaintControlsDock::setStrength(int strength)
 void PaintControlsDock::setBrushScale(int scale)
 {
     m_session.brushScale = clampBrushScale(scale);
-    m_session.headMask.build(m_session.brushes.currentBrush(), m_session.brushScale);
+    currentRecordsChanged(m_session);
+    showBrushHeads();
+    emit brushScaleChanged();
 }
 
 void PaintControlsDock::refreshColours()

@@ -1,6 +1,8 @@
 #pragma once
 // The painting side of the control panel, as one dock: the brush and paint lists
-// (choosing an entry makes it current), the brush-scale trackbar (1-4), and simple
+// (choosing an entry makes it current; each brush shows the head it paints at the
+// current scale; the Delete key deletes the chosen entry; the context menu opens the
+// editors), the brush-scale trackbar (1-4), and simple
 // colour swatches for the foreground and background colours with the paint strength.
 // The full colour picker replaces the swatches later.
 
@@ -9,6 +11,7 @@
 #include <cstdint>
 
 class QListWidget;
+class QMenu;
 class QSlider;
 class QToolButton;
 
@@ -40,9 +43,25 @@ public:
     QSlider* scaleSlider() const { return m_scale; }
     QSlider* strengthSlider() const { return m_strength; }
     QToolButton* foregroundSwatch() const { return m_foreground; }
+    // The lists' context menu: "Edit &Brush", "Edit &Paint".
+    QMenu* listMenu() const { return m_listMenu; }
+
+    // Delete from the lists, as the Delete key in them does.
+    void deleteBrush(int row);
+    void deletePaint(int row);
+
+signals:
+    void editBrushRequested();
+    void editPaintRequested();
+    // Another entry became current (chosen, or entry 0 after a delete), or the brush
+    // scale changed: the editors follow.
+    void brushChosen();
+    void paintChosen();
+    void brushScaleChanged();
 
 private:
     void showSwatches();
+    void showBrushHeads();
 
     Session& m_session;
     QListWidget* m_brushes;
@@ -51,6 +70,7 @@ private:
     QSlider* m_strength;
     QToolButton* m_foreground;
     QToolButton* m_background;
+    QMenu* m_listMenu;
     bool m_filling = false;
     // The colour words the swatches show now.
     std::uint32_t m_shownForeground = 0;
