@@ -218,6 +218,7 @@ constexpr CommandId kBuilt[] = {
     PrefMapPaths,
     PrefBeepOnWarn,
     HelpTipOfTheDay,
+    PaintRandomize,
 };
 
 constexpr std::array<std::string_view, static_cast<std::size_t>(Count)> kNames = {

@@ -64,7 +64,7 @@ const QStringList kEnabledNow = {
     "&Pan\tP", "&Rotate\tR", "&Zoom Dynamic\tZ", "Zoom &Window\tW", "Zoom &Extents\talt+Z",
     "&Lock Light To Viewport", "Light To &Front", "&Move Lights",
     "&Bookmarks Window", "&Layers Window", "L&ights Window", "&Objects Window", "&Brush Tool",
-    "&Tip Of The Day"};
+    "&Randomize\tShift+ RClick", "&Tip Of The Day"};
 
 // The painting program built beside the tests.
 QString paintingProgram() { return QCoreApplication::applicationDirPath() + "/../bin/daubwerk"; }
