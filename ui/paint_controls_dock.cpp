@@ -70,11 +70,17 @@ PaintControlsDock::PaintControlsDock(Session& session, QWidget* parent)
         if (m_filling || row < 0 || row >= static_cast<int>(m_session.brushes.brushes.size()))
             return;
         m_session.brushes.current = row;
+        applyBitmapPaintSpacing(m_session.paints.currentPaint(), m_session.paintValues.bitmapPaintScale,
+                                m_session.brushes.currentBrush());
         m_session.headMask.build(m_session.brushes.currentBrush(), m_session.brushScale);
     });
     connect(m_paints, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (!m_filling && row >= 0 && row < static_cast<int>(m_session.paints.paints.size()))
-            m_session.paints.current = row;
+        if (m_filling || row < 0 || row >= static_cast<int>(m_session.paints.paints.size()))
+            return;
+        m_session.paints.current = row;
+        // A bitmap paint whose images are in memory steps the brush one image cell at a time.
+        applyBitmapPaintSpacing(m_session.paints.currentPaint(), m_session.paintValues.bitmapPaintScale,
+                                m_session.brushes.currentBrush());
     });
     connect(m_scale, &QSlider::valueChanged, this, [this](int scale) {
         if (!m_filling)

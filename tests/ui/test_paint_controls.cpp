@@ -97,14 +97,32 @@ private slots:
         darken->effectId = static_cast<std::int32_t>(daub::EffectId::Darken);
         darken->specialA = 40;
         session.paints.paints.push_back(std::move(darken));
+        // A bitmap paint with its 64 x 32 image in memory, cut into 2 x 1 cells.
+        auto stamp = std::make_unique<daub::Paint>(daub::makeDefaultPaint());
+        stamp->name = "Tiles";
+        stamp->effectId = daub::kBitmapPaintEffectId;
+        stamp->bitmapPaint = 1;
+        stamp->xTiling = 2;
+        stamp->useImage[static_cast<std::size_t>(daub::PaintImage::Colour)] = 1;
+        stamp->images[static_cast<std::size_t>(daub::PaintImage::Colour)] = std::make_unique<daub::CDIB>();
+        stamp->images[static_cast<std::size_t>(daub::PaintImage::Colour)]->createColour(64, 32);
+        stamp->imagesLoaded = 1;
+        session.paints.paints.push_back(std::move(stamp));
         daub::ui::CMainFrame frame(session);
         auto* dock = frame.paintControlsDock();
         dock->refresh();
+        const std::int32_t spacing = session.brushes.currentBrush().xSpacing;
         QCOMPARE(dock->paintList()->item(1)->text(), QStringLiteral("Soot"));
         dock->paintList()->setCurrentRow(1);
         QCOMPARE(session.paints.current, 1);
         QCOMPARE(session.paints.currentPaint().effectId, 2);
         QCOMPARE(session.paints.currentPaint().specialA, 40);
+        QCOMPARE(session.brushes.currentBrush().xSpacing, spacing); // no images: the brush keeps its own
+
+        dock->paintList()->setCurrentRow(2);
+        QCOMPARE(session.paints.current, 2);
+        QCOMPARE(session.brushes.currentBrush().xSpacing, 32);
+        QCOMPARE(session.brushes.currentBrush().ySpacing, 32);
         dock->paintList()->setCurrentRow(0);
         QCOMPARE(session.paints.current, 0);
     }
