@@ -6,12 +6,19 @@
 // does. When libmypaint is found, the same run draws soft round dabs of the same
 // radii into a libmypaint surface, one thread, for comparison.
 //
+// BM_EffectDab runs every effect of the catalogue (ids 1-29 and the bitmap paint,
+// 5000, stamping a 64 x 64 image) the same way at brush scales 1 and 4 (r = 15 and
+// 60), with special A and B at 128, so its rates stand beside the default dab's and
+// libmypaint's of the same run.
+//
 // BM_DabToRefreshedView times what one dab costs the user from the paint to the
 // pixels: undo record, dab, composite and the level-4 re-shade of the pixels that show
 // the changed texels, in a 1024 x 768 view of a 20 000-face textured height field
-// covering about 60% of it (1024 x 1024 maps), at brush scale 1 (r = 15).
+// covering about 60% of it (1024 x 1024 maps): the default effect at brush scale 1
+// (r = 15), and every effect at brush scale 4 (r = 60).
 
 #include "paint/dab.h"
+#include "paint/effect_catalogue.h"
 #include "paint/undo_buffer.h"
 #include "render/renderer.h"
 #include "bench/bench_view.h"
@@ -22,6 +29,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #ifdef DAUB_BENCH_LIBMYPAINT
@@ -85,6 +93,54 @@ void setUpMaterial(Material& m, int mapSize)
     compositeWholeMap(m);
 }
 
+// The paint an effect benchmark paints with: the effect's id and both specials at
+// the middle of their range; the bitmap paint stamps a 64 x 64 colour image of
+// diagonal stripes, its images in memory as the paint list leaves them.
+Paint effectPaint(std::int32_t effectId)
+{
+    Paint paint = makeDefaultPaint();
+    paint.effectId = effectId;
+    paint.specialA = 128;
+    paint.specialB = 128;
+    if (effectId == kBitmapPaintEffectId) {
+        constexpr int kStampSize = 64;
+        auto image = std::make_unique<CDIB>();
+        image->createColour(kStampSize, kStampSize);
+        for (int y = 0; y < kStampSize; ++y)
+            for (int x = 0; x < kStampSize * 3; ++x)
+                image->row(y)[x] = static_cast<std::uint8_t>(((x / 3 + y) & 16) ? 230 : 40);
+        paint.bitmapPaint = 1;
+        paint.useImage[static_cast<std::size_t>(PaintImage::Colour)] = 1;
+        paint.images[static_cast<std::size_t>(PaintImage::Colour)] = std::move(image);
+        paint.imagesLoaded = 1;
+    }
+    return paint;
+}
+
+// One dab of the paint's effect. The effect dispatcher takes this call's place when
+// it is merged in; until then every id paints as the default effect.
+DabResult effectDab(Material& m, const Paint& paint, const DabInput& dab, DabRandom& random)
+{
+    (void)paint;
+    return applyDefaultDab(m, dab, random);
+}
+
+std::string effectLabel(std::int32_t effectId)
+{
+    const EffectInfo* info = findEffect(effectId);
+    return info && !info->name.empty() ? std::string(info->name) : std::string("bitmap paint");
+}
+
+// Every effect id: the list's 29, then the bitmap paint.
+std::vector<std::int64_t> allEffectIds()
+{
+    std::vector<std::int64_t> ids;
+    for (const EffectInfo& info : effectList())
+        ids.push_back(static_cast<std::int64_t>(info.id));
+    ids.push_back(kBitmapPaintEffectId);
+    return ids;
+}
+
 // A wandering path over the map: dabs a third of a radius apart, turning slowly.
 struct PathPoint {
     double x, y;
@@ -139,6 +195,42 @@ void BM_DefaultDab(benchmark::State& state)
     state.SetLabel(recordUndo ? "undo record + dab + composite" : "dab + composite, no undo");
 }
 BENCHMARK(BM_DefaultDab)->ArgsProduct({{15, 60}, {1, 0}})->ArgNames({"r", "undo"})->Unit(benchmark::kMicrosecond);
+
+// range(0): the effect id; range(1): the radius. Undo is recorded, as painting does.
+void BM_EffectDab(benchmark::State& state)
+{
+    const auto effectId = static_cast<std::int32_t>(state.range(0));
+    const int r = static_cast<int>(state.range(1));
+    Material m;
+    setUpMaterial(m, kMapSize);
+    UndoBuffer undo;
+    undo.allocate(1);
+    DabRandom random;
+    const Paint paint = effectPaint(effectId);
+    const auto mask = softRoundMask(r);
+    const auto path = dabPath(r);
+    DabInput dab;
+    dab.mask = mask;
+    dab.radius = r;
+    dab.strength = 200;
+    dab.targets = {40, 120, 220};
+    std::size_t i = 0;
+    int n = 1;
+    for (auto _ : state) {
+        const PathPoint& p = path[i];
+        dab.u = static_cast<std::uint16_t>(p.x / kMapSize * 65536.0);
+        dab.v = static_cast<std::uint16_t>(p.y / kMapSize * 65536.0);
+        dab.dabIndex = n;
+        recordDab(undo, m, 1, dab);
+        const DabResult result = effectDab(m, paint, dab, random);
+        benchmark::DoNotOptimize(result);
+        i = (i + 1) % path.size();
+        n = i == 0 ? 1 : n + 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel(effectLabel(effectId) + ": undo record + dab + composite");
+}
+BENCHMARK(BM_EffectDab)->ArgsProduct({allEffectIds(), {15, 60}})->ArgNames({"effect", "r"})->Unit(benchmark::kMicrosecond);
 
 // A 125 x 80 cell height field (20 000 faces) of 880 x 550 pixels, unrotated, one
 // model unit a pixel, centred in the view, its texture coordinates spanning the map.
@@ -220,10 +312,12 @@ std::unique_ptr<Scene> makeHeightFieldScene()
     return scene;
 }
 
+// range(0): the effect id; range(1): the radius.
 void BM_DabToRefreshedView(benchmark::State& state)
 {
     constexpr int kLevel = 4;
-    constexpr int r = 15;
+    const auto effectId = static_cast<std::int32_t>(state.range(0));
+    const int r = static_cast<int>(state.range(1));
     const auto scene = makeHeightFieldScene();
     Scene& s = *scene;
     Material& m = s.materials[1];
@@ -233,6 +327,7 @@ void BM_DabToRefreshedView(benchmark::State& state)
     UndoBuffer undo;
     undo.allocate(1);
     DabRandom random;
+    const Paint paint = effectPaint(effectId);
     const auto mask = softRoundMask(r);
     // The same wandering path, kept inside the map so that every dab lands on the model.
     std::vector<PathPoint> path = dabPath(r);
@@ -254,7 +349,7 @@ void BM_DabToRefreshedView(benchmark::State& state)
         dab.v = static_cast<std::uint16_t>(p.y / kViewMapSize * 65536.0);
         dab.dabIndex = n;
         recordDab(undo, m, 1, dab);
-        const DabResult result = applyDefaultDab(m, dab, random);
+        const DabResult result = effectDab(m, paint, dab, random);
         const ScreenRect changed =
             renderer.refreshView(s, TextureRect{result.ua, result.ub, result.va, result.vb}, 1, kLevel, Tool::Brush, settings);
         benchmark::DoNotOptimize(changed);
@@ -264,9 +359,13 @@ void BM_DabToRefreshedView(benchmark::State& state)
     }
     state.counters["refreshed_px"] = static_cast<double>(pixels) / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations());
-    state.SetLabel("undo + dab + composite + level-4 refresh, 20 000 faces, 1024 x 768");
+    state.SetLabel(effectLabel(effectId) + ": undo + dab + composite + level-4 refresh, 20 000 faces, 1024 x 768");
 }
-BENCHMARK(BM_DabToRefreshedView)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DabToRefreshedView)
+    ->Args({static_cast<std::int64_t>(EffectId::Default), 15})
+    ->ArgsProduct({allEffectIds(), {60}})
+    ->ArgNames({"effect", "r"})
+    ->Unit(benchmark::kMicrosecond);
 
 #ifdef DAUB_BENCH_LIBMYPAINT
 void BM_LibMyPaintDab(benchmark::State& state)

@@ -6,6 +6,8 @@
 #include "app/document.h"
 #include "cli/batch_scene.h"
 #include "cli/commands.h"
+#include "cli/paint_options.h"
+#include "paint/effect_catalogue.h"
 #include "paint/layer_commands.h"
 #include "tools/brush_tool.h"
 #include "interaction/bookmarks.h"
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <ostream>
 
 namespace daub::cli {
@@ -85,6 +88,11 @@ int runPaint(const ParsedArgs& args, std::ostream& out, std::ostream& err)
     const int scale = args.get<int>("--scale").value();
     const BatchViewOptions view = viewOptionsFrom(args);
     const BatchLoadOptions options = loadOptionsFrom(args);
+    PaintOptions paintOptions;
+    if (!readPaintOptions(args, paintOptions, err)) {
+        err << "usage: daubwerk-cli " << usageLine(kPaintCommand) << '\n';
+        return kStatusUsage;
+    }
 
     BatchSession batch(err);
     Session& session = batch.session();
@@ -98,6 +106,9 @@ int runPaint(const ParsedArgs& args, std::ostream& out, std::ostream& err)
         err << "daubwerk-cli paint: no paint named '" << paintName << "'\n";
         return kStatusFailed;
     }
+    applyPaintOptions(paintOptions, session.paints.currentPaint(), session.paintValues);
+    if (!loadBitmapPaintImages(session, err))
+        return kStatusFailed;
     std::uint32_t& fg = session.paintValues.foreground;
     if (colour) // RRGGBB as typed; the word keeps red in its low byte
         fg = (fg & 0xFF000000u) | ((*colour >> 16) & 0xFF) | (*colour & 0xFF00) | ((*colour & 0xFF) << 16);
@@ -114,6 +125,17 @@ int runPaint(const ParsedArgs& args, std::ostream& out, std::ostream& err)
         return kStatusFailed;
     }
     Scene& scene = session.scene;
+
+    if (paintOptions.cloneSource) {
+        const Point at = *paintOptions.cloneSource;
+        const auto source = pickCloneSource(scene, at);
+        if (!source) {
+            err << "daubwerk-cli paint: --clone-source " << at.x << "," << at.y << " is not on a paintable surface\n";
+            return kStatusFailed;
+        }
+        session.cloneSource = source;
+        session.currentTool = Tool::Clone;
+    }
 
     if (args.flag("--new-layer")) {
         const PickResult pick = pickSurface(scene, stroke.front().x, stroke.front().y);
@@ -140,6 +162,8 @@ int runPaint(const ParsedArgs& args, std::ostream& out, std::ostream& err)
     return 0;
 }
 
+constexpr std::string_view kAreaChoices[] = {"everywhere", "wash", "highlight"};
+
 constexpr PositionalSpec kPaintArguments[] = {
     {"IN", "the model (opened as convert does) or project to paint on"},
     {"OUT.dwk", "the project to write"},
@@ -160,6 +184,33 @@ constexpr OptionSpec kPaintOptions[] = {
     {.name = "--scale", .kind = ValueKind::Int, .placeholder = "N", .help = "the brush scale, 1-4", .fallback = "1",
      .min = 1, .max = 4},
     {.name = "--new-layer", .help = "first add a Colour layer on top of the material under the first point"},
+    {.name = "--effect", .kind = ValueKind::Text, .placeholder = "NAME|ID",
+     .help = "the effect the paint runs: a name of the effect list in any letter case (\"default\",\n"
+             "\"darken\", \"smudge and paint\", ...) or its number (0-29, 5000 the bitmap paint)"},
+    {.name = "--special-a", .kind = ValueKind::Int, .placeholder = "N",
+     .help = "the effect's first parameter (its Amount, Size, Threshold, ...), 1-255", .min = kSpecialMin,
+     .max = kSpecialMax},
+    {.name = "--special-b", .kind = ValueKind::Int, .placeholder = "N",
+     .help = "the effect's second parameter (the Density of Marbled and Cloud Effect), 1-255", .min = kSpecialMin,
+     .max = kSpecialMax},
+    {.name = "--dirtiness", .kind = ValueKind::Int, .placeholder = "N",
+     .help = "random variation of the painted values, 0-255", .max = 255},
+    {.name = "--background", .kind = ValueKind::Colour, .placeholder = "RRGGBB", .help = "the background colour"},
+    {.name = "--area", .kind = ValueKind::Choice,
+     .help = "where the paint may land by the material's Bump layer: everywhere, wash (where\n"
+             "the bump value is at most --area-level) or highlight (at least --area-level)",
+     .choices = kAreaChoices},
+    {.name = "--area-level", .kind = ValueKind::Int, .placeholder = "N",
+     .help = "the bump level of wash and highlight, 0-255 (else the paint's own; 0 in a new paint)", .max = 255},
+    {.name = "--bitmap-paint", .kind = ValueKind::Text, .placeholder = "IMAGE",
+     .help = "make the paint a bitmap paint that stamps IMAGE into the Colour layer"},
+    {.name = "--bitmap-scale", .kind = ValueKind::Text, .placeholder = "X",
+     .help = "the bitmap paint's stamp scale, a number above 0 (the project keeps it)"},
+    {.name = "--clone-source", .kind = ValueKind::Points, .placeholder = "X,Y",
+     .help = "paint with the clone tool, copying from the surface under view point X,Y"},
+    {.name = "--seed", .kind = ValueKind::Int, .placeholder = "N",
+     .help = "the seed of the procedural paints' noise (Marbled, Cloud Effect); 0 at start-up",
+     .max = std::numeric_limits<int>::max()},
     kMapPathOption,
     kTextureSizeOption,
 };
@@ -173,7 +224,8 @@ constexpr Command kPaintCommand{
     .options = kPaintOptions,
     .run = &runPaint,
     .notes = "The pointer moves along the path through the points, reporting a position about every 4 pixels\n"
-             "as a steady mouse does; --raw-events reports only the points given.",
+             "as a steady mouse does; --raw-events reports only the points given. The effect options set\n"
+             "their fields on the current paint (--paint, else the default paint).",
 };
 
 } // namespace daub::cli

@@ -10,10 +10,13 @@
 #include "model/tool.h"
 #include "model/ui_services.h"
 #include "paint/brush.h"
+#include "paint/clone_source.h"
+#include "paint/dab_random.h"
 #include "paint/head_mask.h"
 #include "paint/paint.h"
 #include "paint/undo_buffer.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +56,11 @@ public:
     // The current brush's head at brushScale; rebuild it whenever either changes.
     HeadMask headMask;
     UndoBuffer undo;
+    // The program's random generator: Randomize draws the procedural paints' seed
+    // (paintValues.noiseSeed) from it.
+    DabRandom random;
+    // The clone tool's source, once one was picked.
+    std::optional<CloneSource> cloneSource;
     // False in batch sessions, which never undo: no undo buffer is allocated whatever
     // the settings say. The settings themselves stay as read, so the projects a batch
     // run writes carry the user's own.

@@ -3,6 +3,7 @@
 #include "session/session.h"
 #include "paint/dab.h"
 #include "paint/dab_input.h"
+#include "tools/paint_seed.h"
 #include "render/render_settings.h"
 
 namespace daub {
@@ -55,6 +56,9 @@ void BrushTool::press(const ToolEvent& event)
         return;
     }
     Session& s = m_session;
+    // Before the first dab, so the whole stroke paints with the new pattern.
+    if (event.shift && event.tool == static_cast<int>(Tool::Brush))
+        randomizeNoiseSeed(s);
     if (s.headMask.scale() != s.brushScale)
         s.headMask.build(s.brushes.currentBrush(), s.brushScale);
     ++s.scene.strokeSequence;

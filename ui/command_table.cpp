@@ -220,6 +220,7 @@ constexpr CommandId kBuilt[] = {
     HelpTipOfTheDay,
     BrushSettings,
     PaintSettings,
+    PaintRandomize,
 };
 
 struct StatusTextRow {

@@ -3,6 +3,7 @@
 #include "session/session.h"
 #include "interaction/cursors.h"
 #include "render/render_settings.h"
+#include "tools/paint_seed.h"
 
 #include <QDragEnterEvent>
 #include <QContextMenuEvent>
@@ -248,6 +249,12 @@ void CDaubwerkView::dropEvent(QDropEvent* event)
 
 void CDaubwerkView::contextMenuEvent(QContextMenuEvent* event)
 {
+    // Shift + right click is Randomize, not the menu; the menu key still opens it.
+    if (event->reason() == QContextMenuEvent::Mouse && (event->modifiers() & Qt::ShiftModifier)) {
+        randomizeNoiseSeed(m_session);
+        event->accept();
+        return;
+    }
     QMenu menu(this);
     for (const ViewMenuItem& item : kViewContextMenu) {
         if (item.command == ViewMenuCommand::Separator) {

@@ -8,6 +8,8 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <random>
+
 #include <string>
 #include <vector>
 
@@ -43,6 +45,8 @@ int main(int argc, char** argv)
     });
 
     daub::Session session(uiServices);
+    // Each run of the program starts its random draws (Randomize's seeds) elsewhere.
+    session.random = daub::DabRandom(std::random_device{}());
     daub::Application application(session, daub::defaultProgramPaths());
     application.startUp(daub::parseCommandLine(args));
     if (terminating) {

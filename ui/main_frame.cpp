@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "app/unsaved_changes.h"
 #include "session/undo_preferences.h"
+#include "tools/paint_seed.h"
 #include "interaction/frame_rate_test.h"
 #include "interaction/rendering_options.h"
 #include "ui/rendering_options_dialog.h"
@@ -304,6 +305,9 @@ void CMainFrame::runCommand(CommandId id)
         break;
     case CommandId::PaintSettings:
         showPaintSettings();
+        break;
+    case CommandId::PaintRandomize:
+        randomizeNoiseSeed(m_session);
         break;
     default:
         break;

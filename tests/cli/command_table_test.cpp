@@ -196,6 +196,47 @@ TEST(CommandTable, BadArgumentsSayWhatWasWrongThenGiveTheUsage)
         {{"paint", "a", "b", "--stroke", "1,2", "--strength", "256"},
          "daubwerk-cli paint: bad --strength '256' (expected an integer from 0 to 255)"},
         {{"paint", "a", "b"}, "daubwerk-cli paint: missing --stroke \"x,y x,y ...\""},
+        {{"paint", "a", "b", "--stroke", "1,2", "--effect", "Sparkle"},
+         "daubwerk-cli paint: bad --effect 'Sparkle' (expected an effect number or one of: <Default>, Darken, "
+         "Lighten, Desaturate, Gradient, Multiply, Pointillist, Chiaroscuro, Inverse, Replace Paint, Checkers, "
+         "Alpha Checkers, Blur, Self Masking, Brushed, Halo, Randomise Luma, Drybrush, Alpha Masked, Alpha "
+         "Intensify, Alpha Remover, Rainbow, Horizontal Bands, Vertical Bands, Spread, Smudge, Smudge and Paint, "
+         "Marbled, Cloud Effect)"},
+        {{"paint", "a", "b", "--stroke", "1,2", "--effect", "31"},
+         "daubwerk-cli paint: bad --effect '31' (expected an effect number or one of: <Default>, Darken, "
+         "Lighten, Desaturate, Gradient, Multiply, Pointillist, Chiaroscuro, Inverse, Replace Paint, Checkers, "
+         "Alpha Checkers, Blur, Self Masking, Brushed, Halo, Randomise Luma, Drybrush, Alpha Masked, Alpha "
+         "Intensify, Alpha Remover, Rainbow, Horizontal Bands, Vertical Bands, Spread, Smudge, Smudge and Paint, "
+         "Marbled, Cloud Effect)"},
+        {{"paint", "a", "b", "--stroke", "1,2", "--special-a", "0"},
+         "daubwerk-cli paint: bad --special-a '0' (expected an integer from 1 to 255)"},
+        {{"paint", "a", "b", "--stroke", "1,2", "--special-b", "256"},
+         "daubwerk-cli paint: bad --special-b '256' (expected an integer from 1 to 255)"},
+        {{"paint", "a", "b", "--stroke", "1,2", "--dirtiness", "-1"},
+         "daubwerk-cli paint: bad --dirtiness '-1' (expected an integer from 0 to 255)"},
+        {{"paint", "a", "b", "--stroke", "1,2", "--background", "red"},
+         "daubwerk-cli paint: bad --background 'red' (expected six hexadecimal digits RRGGBB)"},
+        {{"paint", "a", "b", "--stroke", "1,2", "--area", "Wash"},
+         "daubwerk-cli paint: bad --area 'Wash' (expected one of everywhere, wash, highlight)"},
+        {{"paint", "a", "b", "--stroke", "1,2", "--area-level", "300"},
+         "daubwerk-cli paint: bad --area-level '300' (expected an integer from 0 to 255)"},
+        {{"paint", "a", "b", "--stroke", "1,2", "--bitmap-scale", "0"},
+         "daubwerk-cli paint: bad --bitmap-scale '0' (expected a number above 0)"},
+        {{"paint", "a", "b", "--stroke", "1,2", "--bitmap-scale", "-2"},
+         "daubwerk-cli paint: bad --bitmap-scale '-2' (expected a number above 0)"},
+        {{"paint", "a", "b", "--stroke", "1,2", "--bitmap-scale", "nan"},
+         "daubwerk-cli paint: bad --bitmap-scale 'nan' (expected a number above 0)"},
+        // Finite as typed, but not in the single precision the scale is kept in.
+        {{"paint", "a", "b", "--stroke", "1,2", "--bitmap-scale", "1e39"},
+         "daubwerk-cli paint: bad --bitmap-scale '1e39' (expected a number above 0)"},
+        {{"paint", "a", "b", "--stroke", "1,2", "--bitmap-scale", "1e-50"},
+         "daubwerk-cli paint: bad --bitmap-scale '1e-50' (expected a number above 0)"},
+        {{"paint", "a", "b", "--stroke", "1,2", "--clone-source", "1,2 3,4"},
+         "daubwerk-cli paint: bad --clone-source '1,2 3,4' (expected one view point X,Y)"},
+        {{"paint", "a", "b", "--stroke", "1,2", "--seed", "-1"},
+         "daubwerk-cli paint: bad --seed '-1' (expected an integer from 0 to 2147483647)"},
+        {{"paint", "a", "b", "--stroke", "1,2", "--bitmap-paint", "x.png", "--effect", "darken"},
+         "daubwerk-cli paint: --bitmap-paint stamps images; it cannot run the effect 'darken'"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.message);

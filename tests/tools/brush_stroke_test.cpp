@@ -114,6 +114,36 @@ TEST_F(BrushStroke, PaintsTheCurrentLayerRefreshesTheViewAndUndoesWhole)
     EXPECT_EQ(copyOf(*m.stack(MapType::Colour).images[1]), baseAfter);
 }
 
+// A Brush press with Shift draws a new noise seed before it paints; the stroke's
+// moves, a plain press and a Shift press of another tool keep the seed.
+TEST_F(BrushStroke, ShiftPressReseedsTheProceduralPaintsOnce)
+{
+    const int x = kWidth / 2, y = kHeight / 2;
+    session.paintValues.noiseSeed = 0;
+    DabRandom expected = session.random; // the same generator, one step ahead of it
+    interaction.press({x, y, false, true});
+    const std::uint32_t seed = session.paintValues.noiseSeed;
+    EXPECT_EQ(seed, expected.next());
+    EXPECT_GT(brush.dabsPainted(), 0) << "the press still paints";
+    interaction.move({x + 1, y, false, true});
+    interaction.release({x + 1, y, false, true});
+    EXPECT_EQ(session.paintValues.noiseSeed, seed);
+
+    interaction.press({x, y});
+    interaction.release({x, y});
+    EXPECT_EQ(session.paintValues.noiseSeed, seed);
+
+    session.currentTool = Tool::Eraser;
+    interaction.press({x, y, false, true});
+    interaction.release({x, y, false, true});
+    session.currentTool = Tool::Brush;
+    EXPECT_EQ(session.paintValues.noiseSeed, seed);
+
+    interaction.press({x, y, false, true});
+    interaction.release({x, y, false, true});
+    EXPECT_EQ(session.paintValues.noiseSeed, expected.next()) << "each Shift press draws again";
+}
+
 TEST_F(BrushStroke, CtrlPressSamplesTheForegroundColourAndPaintsNothing)
 {
     Material& m = centreMaterial();

@@ -64,7 +64,8 @@ const QStringList kEnabledNow = {
     "&Pan\tP", "&Rotate\tR", "&Zoom Dynamic\tZ", "Zoom &Window\tW", "Zoom &Extents\talt+Z",
     "&Lock Light To Viewport", "Light To &Front", "&Move Lights",
     "&Bookmarks Window", "&Layers Window", "L&ights Window", "&Objects Window", "&Brush Tool",
-    "&Brush Settings\tCtrl + Shift+B", "&Paint Settings\tCtrl + Shift+P", "&Tip Of The Day"};
+    "&Brush Settings\tCtrl + Shift+B", "&Paint Settings\tCtrl + Shift+P", "&Randomize\tShift+ RClick",
+    "&Tip Of The Day"};
 
 // The painting program built beside the tests.
 QString paintingProgram() { return QCoreApplication::applicationDirPath() + "/../bin/daubwerk"; }
