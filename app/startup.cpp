@@ -4,7 +4,7 @@
 #include "app/recent_files.h"
 #include "session/session.h"
 #include "app/tips.h"
-#include "paint/data_files.h"
+#include "io/data_files.h"
 #include "platform/home_dir.h"
 #include "platform/program_dir.h"
 

@@ -277,8 +277,8 @@ private slots:
         if (!QFileInfo::exists(program))
             QSKIP("daubwerk not built");
         daub::test::TempDir programHome, programRuntime;
-        daub::test::writeFile(programHome / "Brushes.Dat", "b");
-        daub::test::writeFile(programHome / "Paints.Dat", "p");
+        daub::test::writeFile(programHome / "Brushes.Dat", "[General]\nBrushCount=0\n");
+        daub::test::writeFile(programHome / "Paints.Dat", "[General]\nPaintCount=0\n");
         QProcess process;
         useIsolatedHome(process, programHome, programRuntime);
         process.start(program, {"--no-tip", "/models/remembered.dwk"});
@@ -306,7 +306,7 @@ private slots:
             QSKIP("daubwerk not built");
         daub::test::TempDir programHome, programRuntime;
         daub::test::writeFile(programHome / "Brushes.Dat", ""); // empty: reported at start-up
-        daub::test::writeFile(programHome / "Paints.Dat", "p");
+        daub::test::writeFile(programHome / "Paints.Dat", "[General]\nPaintCount=0\n");
         daub::test::writeFile(programHome / "daubwerk.ini", "[Mine]\nKeep=this\n");
         QProcess process;
         useIsolatedHome(process, programHome, programRuntime);
