@@ -180,6 +180,15 @@ constexpr ToolbarButton kPositionToolbar[] = {
     {FrameRateTest, "Frame Rate Test"},
 };
 
+constexpr CommandPrompt kPrompts[] = {
+    {BrushLoadFile, "Load a set of previously saved brushes from disk\nLoad Brushes"},
+    {BrushSaveFile, "Save all brushes to a disk file\nSave Brushes"},
+    {BrushMergeFile, "Merge some or all of the brushes from a previously saved brush file\nMerge from brush file"},
+    {PaintLoadFile, "Load a previously saved paint file\nLoad Paints"},
+    {PaintSaveFile, "Save all paints to a disk file\nSave Paints"},
+    {PaintMergeFile, "Merge some or all of the brushes from a previously saved paint file\nMerge from paint file"},
+};
+
 constexpr CommandId kBuilt[] = {
     EditUndo,
     EditUndoSingle,
@@ -218,6 +227,12 @@ constexpr CommandId kBuilt[] = {
     PrefMapPaths,
     PrefBeepOnWarn,
     HelpTipOfTheDay,
+    BrushLoadFile,
+    BrushSaveFile,
+    BrushMergeFile,
+    PaintLoadFile,
+    PaintSaveFile,
+    PaintMergeFile,
 };
 
 constexpr std::array<std::string_view, static_cast<std::size_t>(Count)> kNames = {
@@ -247,6 +262,7 @@ static_assert(!kNames.back().empty(), "commandName table out of step with Comman
 } // namespace
 
 std::span<const MenuEntry> menuBarTable() { return kMenuBar; }
+std::span<const CommandPrompt> commandPromptTable() { return kPrompts; }
 std::span<const ToolbarButton> positionToolbarTable() { return kPositionToolbar; }
 std::span<const Accelerator> acceleratorTable() { return kAccelerators; }
 std::span<const CommandId> builtCommands() { return kBuilt; }

@@ -1,5 +1,6 @@
 #include "ui/main_frame.h"
 
+#include "app/data_file_commands.h"
 #include "app/document.h"
 #include "app/render_maps.h"
 #include "io/model_formats.h"
@@ -28,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QStringList>
 #include <QToolBar>
 
 #include <algorithm>
@@ -62,6 +64,7 @@ CMainFrame::CMainFrame(Session& session, Application* application, QWidget* pare
         setCommandEnabled(static_cast<CommandId>(i), false);
     for (const CommandId id : builtCommands())
         setCommandEnabled(id, true);
+    refreshSceneCommands();
     setCommandChecked(CommandId::PrefBeepOnWarn, m_session.prefs.beepOnWarning != 0);
     setCommandChecked(CommandId::HelpPaintingWizard, m_session.scene.hints != 0);
     refreshRecentFiles();
@@ -116,6 +119,13 @@ void CMainFrame::buildMenus()
             // The text carries its shortcut after "\t"; the keys are bound by the
             // accelerator table, so the menu item gets none of its own.
             QAction* action = newAction(entry.id, qs(entry.text));
+            for (const CommandPrompt& prompt : commandPromptTable()) {
+                if (prompt.id != entry.id)
+                    continue;
+                const QStringList parts = qs(prompt.text).split('\n');
+                action->setStatusTip(parts.front());
+                action->setToolTip(parts.back());
+            }
             action->setCheckable(entry.row == MenuRow::CheckItem);
             open.back()->addAction(action);
             break;
@@ -290,13 +300,39 @@ void CMainFrame::runCommand(CommandId id)
     case CommandId::HelpTipOfTheDay:
         showTipOfTheDay();
         break;
+    case CommandId::BrushLoadFile:
+    case CommandId::BrushSaveFile:
+    case CommandId::BrushMergeFile:
+    case CommandId::PaintLoadFile:
+    case CommandId::PaintSaveFile:
+    case CommandId::PaintMergeFile: {
+        const bool brushes = id == CommandId::BrushLoadFile || id == CommandId::BrushSaveFile ||
+                             id == CommandId::BrushMergeFile;
+        const DataKind kind = brushes ? DataKind::Brushes : DataKind::Paints;
+        if (id == CommandId::BrushLoadFile || id == CommandId::PaintLoadFile)
+            loadDataFileCommand(m_session, kind);
+        else if (id == CommandId::BrushSaveFile || id == CommandId::PaintSaveFile)
+            saveDataFileCommand(m_session, kind);
+        else
+            mergeDataFileCommand(m_session, kind);
+        m_paintControls->refresh();
+        break;
+    }
     default:
         break;
     }
     refreshViewCommands();
+    refreshSceneCommands();
     refreshUndoCommands();
     refreshTitle();
     m_view->updateCursor();
+}
+
+void CMainFrame::refreshSceneCommands()
+{
+    const bool sceneLoaded = !m_session.scene.empty();
+    for (const CommandId id : {CommandId::BrushLoadFile, CommandId::BrushSaveFile, CommandId::BrushMergeFile})
+        setCommandEnabled(id, sceneLoaded);
 }
 
 void CMainFrame::refreshTitle() { setWindowTitle(qs(documentTitle(m_session))); }
@@ -402,6 +438,7 @@ bool CMainFrame::openFile(const QString& path)
     m_layers->refresh();
     m_paintControls->refresh(); // a project brings its own brush and paint tables
     refreshViewCommands();
+    refreshSceneCommands();
     refreshUndoCommands();
     refreshTitle();
     return opened;

@@ -64,6 +64,7 @@ const QStringList kEnabledNow = {
     "&Pan\tP", "&Rotate\tR", "&Zoom Dynamic\tZ", "Zoom &Window\tW", "Zoom &Extents\talt+Z",
     "&Lock Light To Viewport", "Light To &Front", "&Move Lights",
     "&Bookmarks Window", "&Layers Window", "L&ights Window", "&Objects Window", "&Brush Tool",
+    "&Load Paint File", "&Save Paint File", "&Merge Paint File",
     "&Tip Of The Day"};
 
 // The painting program built beside the tests.
