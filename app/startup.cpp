@@ -62,7 +62,7 @@ void Application::copyStarterFiles() const
 {
     if (m_paths.installDir.empty())
         return;
-    for (const std::string_view name : {kTipsFileName, kBrushFileName, kPaintFileName}) {
+    for (const std::string_view name : {kTipsFileName, kBrushFileName, kPaintFileName, kStarterTilesFileName}) {
         const auto source = m_paths.installDir / name;
         const auto target = m_paths.home / name;
         std::error_code ec;

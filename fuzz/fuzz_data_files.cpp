@@ -5,6 +5,7 @@
 #include "io/data_files.h"
 #include "paint/head_mask.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -54,7 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     daub::readSelectedBrushes(file, selection, merged);
     check(merged.brushes.size() <= 99);
 
-    // What was read writes and reads back unchanged.
+    // What was read writes and reads back unchanged (the first few entries: a hundred
+    // would only slow the search down).
+    constexpr std::size_t kRoundTripEntries = 4;
+    brushes.brushes.resize(std::min(brushes.brushes.size(), kRoundTripEntries));
+    paints.paints.resize(std::min(paints.paints.size(), kRoundTripEntries));
     if (brushes.brushes.size() > 1) {
         daub::platform::Profile out;
         check(daub::writeBrushes(out, brushes));

@@ -1,10 +1,13 @@
 #include "io/data_files.h"
 
+#include "paint/effect_catalogue.h"
 #include "platform/durable_files.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <sys/stat.h>
 
 namespace daub {
@@ -391,6 +394,70 @@ TEST_F(DataFileOnDisk, FailedOrPointlessWritesLeaveTheOldFile)
     ASSERT_EQ(savePaintFile(path(), samplePaints()), DataFileResult::Ok);
     ASSERT_EQ(loadPaintFile(path(), table), DataFileResult::Ok);
     EXPECT_EQ(table.paints.size(), 3u);
+}
+
+} // namespace
+} // namespace daub
+
+namespace daub {
+namespace {
+
+// The starter set the program copies into a new home: every brush and paint reads,
+// the paints cover each effect of the catalogue once plus the stamp paint, names are
+// distinct, and the files read back unchanged after the program rewrites them.
+TEST(StarterSet, ReadsWholeAndCoversEveryEffect)
+{
+    const fs::path data = fs::path(DAUB_SOURCE_DIR) / "data";
+    BrushTable brushes;
+    brushes.resetToDefault();
+    ASSERT_EQ(loadBrushFile(data / "Brushes.Dat", brushes), DataFileResult::Ok);
+    PaintTable paints;
+    paints.resetToDefault();
+    ASSERT_EQ(loadPaintFile(data / "Paints.Dat", paints), DataFileResult::Ok);
+
+    EXPECT_GE(brushes.brushes.size(), 11u);
+    std::set<std::string> names;
+    for (const auto& brush : brushes.brushes)
+        EXPECT_TRUE(names.insert(brush->name).second) << brush->name;
+    auto stored = std::ranges::find_if(brushes.brushes, [](const auto& b) {
+        return b->headType != static_cast<std::int32_t>(HeadType::Generated);
+    });
+    ASSERT_NE(stored, brushes.brushes.end());
+    EXPECT_TRUE(std::ranges::any_of((*stored)->head, [](std::uint8_t v) { return v != 0; }))
+        << "a stored-head brush has its head";
+
+    std::multiset<std::int32_t> effects;
+    names.clear();
+    for (std::size_t i = 1; i < paints.paints.size(); ++i) {
+        effects.insert(paints.paints[i]->effectId);
+        EXPECT_TRUE(names.insert(paints.paints[i]->name).second) << paints.paints[i]->name;
+    }
+    std::multiset<std::int32_t> expected{kBitmapPaintEffectId};
+    for (const EffectInfo& effect : effectList())
+        if (effect.id != EffectId::BitmapPaint)
+            expected.insert(static_cast<std::int32_t>(effect.id));
+    EXPECT_EQ(effects, expected);
+    for (const auto& paint : paints.paints)
+        if (paint->isBitmapPaint()) {
+            EXPECT_TRUE(fs::is_regular_file(data / paint->colourPath)) << paint->colourPath;
+        }
+
+    // Written by the program and read again: the same tables.
+    platform::Profile rewritten;
+    ASSERT_TRUE(writeBrushes(rewritten, brushes));
+    ASSERT_TRUE(writePaints(rewritten, paints));
+    BrushTable brushesBack;
+    brushesBack.resetToDefault();
+    PaintTable paintsBack;
+    paintsBack.resetToDefault();
+    ASSERT_TRUE(readBrushes(rewritten, brushesBack));
+    ASSERT_TRUE(readPaints(rewritten, paintsBack));
+    ASSERT_EQ(brushesBack.brushes.size(), brushes.brushes.size());
+    for (std::size_t i = 1; i < brushes.brushes.size(); ++i)
+        EXPECT_EQ(*brushesBack.brushes[i], *brushes.brushes[i]);
+    ASSERT_EQ(paintsBack.paints.size(), paints.paints.size());
+    for (std::size_t i = 1; i < paints.paints.size(); ++i)
+        EXPECT_EQ(storedFields(*paintsBack.paints[i]), storedFields(*paints.paints[i]));
 }
 
 } // namespace
