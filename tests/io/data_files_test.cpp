@@ -88,6 +88,13 @@ PaintTable samplePaints()
     marble.colourPath = "lost.bmp";
     marble.alphaFromCorner = 0;
     table.paints.push_back(std::make_unique<Paint>(marble));
+    // Stamps images by its effect id alone: its image keys must be kept all the same.
+    Paint byEffect;
+    byEffect.name = "By Effect";
+    byEffect.effectId = kBitmapPaintEffectId;
+    byEffect.colourPath = "tiles.bmp";
+    byEffect.useImage[static_cast<int>(PaintImage::Colour)] = 1;
+    table.paints.push_back(std::make_unique<Paint>(byEffect));
     return table;
 }
 
@@ -114,8 +121,9 @@ TEST(DataFiles, BrushesAndPaintsReadBackAsWritten)
 
     const PaintTable paints = samplePaints();
     const PaintTable paintsBack = roundTrip(paints, writePaints, readPaints);
-    ASSERT_EQ(paintsBack.paints.size(), 3u);
+    ASSERT_EQ(paintsBack.paints.size(), 4u);
     EXPECT_EQ(storedFields(*paintsBack.paints[1]), storedFields(*paints.paints[1]));
+    EXPECT_EQ(storedFields(*paintsBack.paints[3]), storedFields(*paints.paints[3]));
 
     // The plain paint gets the bitmap group's defaults: tiling 1, corner alpha 1,
     // the rest 0 or empty.
@@ -148,7 +156,7 @@ TEST(DataFiles, SectionsAreWrittenKeyByKeyInTheFormatsOrder)
                            "X_Size=10\nY_Size=10\nFeathering=4\nBrush_Type=1\nBrush_Shape=1\n");
 
     PaintTable paints = samplePaints();
-    paints.paints.pop_back();
+    paints.paints.resize(2);
     platform::Profile paintFile;
     ASSERT_TRUE(writePaints(paintFile, paints));
     EXPECT_EQ(paintFile.text(),
@@ -393,7 +401,7 @@ TEST_F(DataFileOnDisk, FailedOrPointlessWritesLeaveTheOldFile)
 
     ASSERT_EQ(savePaintFile(path(), samplePaints()), DataFileResult::Ok);
     ASSERT_EQ(loadPaintFile(path(), table), DataFileResult::Ok);
-    EXPECT_EQ(table.paints.size(), 3u);
+    EXPECT_EQ(table.paints.size(), 4u);
 }
 
 } // namespace
