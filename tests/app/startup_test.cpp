@@ -139,8 +139,12 @@ TEST_F(StartUp, DataFilesAreReadAtStartUpAndWrittenBackAtExit)
     test::writeFile(home / "Brushes.Dat", "[General]\r\nBrushCount=2\r\n[Brush_1]\r\nName=Soft\r\n"
                                           "[Brush_2]\r\nName=Hard\r\nFeathering=0\r\n[Mine]\r\nKeep=this\r\n");
     test::writeFile(home / "Paints.Dat", "not a paint file");
+    test::writeFile(install / "Brushes.Dat", "[General]\nBrushCount=0\n");
+    test::writeFile(install / "StarterTiles.bmp", "tiles");
     Application app(session, paths());
     app.startUp({});
+    EXPECT_EQ(test::readFile(home / "StarterTiles.bmp"), "tiles") << "the stamp paint's tiles come with the set";
+    EXPECT_NE(test::readFile(home / "Brushes.Dat"), "[General]\nBrushCount=0\n") << "a file of the user's stays";
     const std::string dir = home.path().string();
     EXPECT_EQ(ui.messageTexts(), std::vector<std::string>{
                                      "There was a problem opening Paints.Dat, please make sure it is located in: " + dir});
