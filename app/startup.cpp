@@ -4,7 +4,7 @@
 #include "app/recent_files.h"
 #include "session/session.h"
 #include "app/tips.h"
-#include "paint/data_files.h"
+#include "io/data_files.h"
 #include "platform/home_dir.h"
 #include "platform/program_dir.h"
 
@@ -62,7 +62,7 @@ void Application::copyStarterFiles() const
 {
     if (m_paths.installDir.empty())
         return;
-    for (const std::string_view name : {kTipsFileName, kBrushFileName, kPaintFileName}) {
+    for (const std::string_view name : {kTipsFileName, kBrushFileName, kPaintFileName, kStarterTilesFileName}) {
         const auto source = m_paths.installDir / name;
         const auto target = m_paths.home / name;
         std::error_code ec;

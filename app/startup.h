@@ -30,6 +30,9 @@ class Session;
 inline constexpr std::string_view kProfileFileName = "daubwerk.ini";
 inline constexpr std::string_view kBrushFileName = "Brushes.Dat";
 inline constexpr std::string_view kPaintFileName = "Paints.Dat";
+// The tiles of the starter set's stamp paint, named by the paint without a directory:
+// it lies beside the data files.
+inline constexpr std::string_view kStarterTilesFileName = "StarterTiles.bmp";
 inline constexpr std::string_view kBrushFileProblemText =
     "There was a problem opening Brushes.Dat, please make sure it is located in: ";
 inline constexpr std::string_view kPaintFileProblemText =

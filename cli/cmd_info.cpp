@@ -7,13 +7,18 @@
 #include "cli/commands.h"
 #include "cli/json_writer.h"
 #include "app/model_import.h"
+#include "io/data_files.h"
 #include "io/project_file.h"
 
+#include <algorithm>
+#include <cctype>
 #include <ostream>
 
 namespace daub::cli {
 
 namespace {
+
+constexpr std::string_view kNotADataFileText = "Not a brush or paint file: ";
 
 void writeMaterial(JsonWriter& json, const Material& m, int index, bool withLayers)
 {
@@ -169,10 +174,95 @@ void writeScene(std::ostream& out, const Scene& s, std::string_view path, ModelF
     out << '\n';
 }
 
+bool isDataFilePath(const std::string& path)
+{
+    std::string ext = std::filesystem::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext == ".dat";
+}
+
+std::string hexOf(std::span<const std::uint8_t> bytes)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (const std::uint8_t byte : bytes) {
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 0x0F];
+    }
+    return text;
+}
+
+template <class Record>
+void writeEntries(JsonWriter& json, const std::vector<std::unique_ptr<Record>>& records,
+                  std::span<const DataField<Record>> fields)
+{
+    json.beginArray();
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        const Record& record = *records[i];
+        json.beginObject();
+        json.key("section");
+        json.value(static_cast<int>(i));
+        for (const DataField<Record>& field : fields) {
+            json.key(field.jsonName);
+            switch (field.kind) {
+            case FieldKind::Text:
+                json.value(record.*field.text);
+                break;
+            case FieldKind::Word:
+            case FieldKind::Byte:
+                json.value(field.get(record));
+                break;
+            case FieldKind::Head:
+                if constexpr (std::is_same_v<Record, Brush>)
+                    json.value(hexOf(record.head));
+                break;
+            }
+        }
+        json.endObject();
+    }
+    json.endArray();
+}
+
+// A Brushes or Paints data file: its entries as a load reads them.
+int runDataFileInfo(const std::string& path, std::ostream& out, std::ostream& err)
+{
+    platform::Profile file;
+    BrushTable brushes;
+    brushes.resetToDefault();
+    PaintTable paints;
+    paints.resetToDefault();
+    const bool opened = openDataFile(path, file) == DataFileResult::Ok;
+    const bool hasBrushes = opened && readBrushes(file, brushes);
+    const bool hasPaints = opened && readPaints(file, paints);
+    if (!hasBrushes && !hasPaints) {
+        err << kNotADataFileText << path << '\n';
+        return kStatusFailed;
+    }
+    JsonWriter json(out);
+    json.beginObject();
+    json.key("file");
+    json.value(path);
+    json.key("format");
+    json.value("dat");
+    if (hasBrushes) {
+        json.key("brushes");
+        writeEntries<Brush>(json, brushes.brushes, brushFields());
+    }
+    if (hasPaints) {
+        json.key("paints");
+        writeEntries<Paint>(json, paints.paints, paintFields());
+    }
+    json.endObject();
+    out << '\n';
+    return 0;
+}
+
 int runInfo(const ParsedArgs& args, std::ostream& out, std::ostream& err)
 {
     const std::string& path = args.positionals()[0];
     const bool geometry = args.flag("--geometry");
+    if (isDataFilePath(path))
+        return runDataFileInfo(path, out, err);
     if (modelFormatOf(projectFileOfDirectory(path)) == ModelFormat::Project) {
         // A project (or its directory) brings its layers: load it as the program opens it.
         BatchSession batch(err);
@@ -197,7 +287,7 @@ int runInfo(const ParsedArgs& args, std::ostream& out, std::ostream& err)
     return 0;
 }
 
-constexpr PositionalSpec kInfoArguments[] = {{"FILE", "the model or project to read"}};
+constexpr PositionalSpec kInfoArguments[] = {{"FILE", "the model, project, or brush or paint file (.dat) to read"}};
 constexpr OptionSpec kInfoOptions[] = {
     {.name = "--geometry", .help = "add every vertex and face"},
 };
@@ -206,7 +296,7 @@ constexpr OptionSpec kInfoOptions[] = {
 
 constexpr Command kInfoCommand{
     .name = "info",
-    .summary = "Load a model or project and print its scene as JSON",
+    .summary = "Load a model or project and print its scene as JSON (or a .dat file's brushes and paints)",
     .positionals = kInfoArguments,
     .options = kInfoOptions,
     .run = &runInfo,

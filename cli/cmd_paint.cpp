@@ -4,6 +4,7 @@
 // only the given points with --raw-events), releases at the last and saves the project.
 
 #include "app/document.h"
+#include "io/data_files.h"
 #include "cli/batch_scene.h"
 #include "cli/commands.h"
 #include "cli/paint_options.h"
@@ -17,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <ostream>
 
 namespace daub::cli {
@@ -77,6 +80,70 @@ bool selectByName(Table& records, int& current, const std::string& name)
     return false;
 }
 
+// The entry to paint with, chosen from a data file for this stroke only: it is put at
+// the end of the project's table while the stroke is painted and taken out again
+// before the save, so the project keeps the tables it had.
+template <typename Record>
+class BorrowedEntry {
+public:
+    BorrowedEntry(std::vector<std::unique_ptr<Record>>& records, int& current, std::unique_ptr<Record> entry)
+        : m_records(records), m_current(current), m_previous(current)
+    {
+        m_records.push_back(std::move(entry));
+        m_current = static_cast<int>(m_records.size()) - 1;
+    }
+    ~BorrowedEntry() { giveBack(); }
+    BorrowedEntry(const BorrowedEntry&) = delete;
+    BorrowedEntry& operator=(const BorrowedEntry&) = delete;
+    void giveBack()
+    {
+        if (m_given)
+            return;
+        m_given = true;
+        m_records.pop_back();
+        m_current = m_previous;
+    }
+
+private:
+    std::vector<std::unique_ptr<Record>>& m_records;
+    int& m_current;
+    int m_previous;
+    bool m_given = false;
+};
+
+// The entry named in a table read from a data file; null (after saying why) when the
+// file or the name is not there.
+template <typename Record>
+std::unique_ptr<Record> namedEntry(bool loaded, std::vector<std::unique_ptr<Record>>& records, const std::string& file,
+                                   const std::string& name, std::string_view what, std::ostream& err)
+{
+    if (!loaded) {
+        err << "daubwerk-cli paint: cannot read the " << what << " file '" << file << "'\n";
+        return nullptr;
+    }
+    for (std::size_t i = 1; i < records.size(); ++i)
+        if (records[i]->name == name)
+            return std::move(records[i]);
+    err << "daubwerk-cli paint: no " << what << " named '" << name << "' in '" << file << "'\n";
+    return nullptr;
+}
+
+std::unique_ptr<Brush> brushFromFile(const std::string& file, const std::string& name, std::ostream& err)
+{
+    BrushTable table;
+    table.resetToDefault();
+    const bool loaded = loadBrushFile(file, table) == DataFileResult::Ok;
+    return namedEntry(loaded, table.brushes, file, name, "brush", err);
+}
+
+std::unique_ptr<Paint> paintFromFile(const std::string& file, const std::string& name, std::ostream& err)
+{
+    PaintTable table;
+    table.resetToDefault();
+    const bool loaded = loadPaintFile(file, table) == DataFileResult::Ok;
+    return namedEntry(loaded, table.paints, file, name, "paint", err);
+}
+
 int runPaint(const ParsedArgs& args, std::ostream& out, std::ostream& err)
 {
     const auto& files = args.positionals();
@@ -98,11 +165,25 @@ int runPaint(const ParsedArgs& args, std::ostream& out, std::ostream& err)
     Session& session = batch.session();
     if (!batch.load(files[0], options))
         return kStatusFailed;
-    if (!brushName.empty() && !selectByName(session.brushes.brushes, session.brushes.current, brushName)) {
+    const auto brushFile = args.get<std::string>("--brushes");
+    const auto paintFile = args.get<std::string>("--paints");
+    std::optional<BorrowedEntry<Brush>> borrowedBrush;
+    std::optional<BorrowedEntry<Paint>> borrowedPaint;
+    if (brushFile && !brushName.empty()) {
+        auto brush = brushFromFile(*brushFile, brushName, err);
+        if (!brush)
+            return kStatusFailed;
+        borrowedBrush.emplace(session.brushes.brushes, session.brushes.current, std::move(brush));
+    } else if (!brushName.empty() && !selectByName(session.brushes.brushes, session.brushes.current, brushName)) {
         err << "daubwerk-cli paint: no brush named '" << brushName << "'\n";
         return kStatusFailed;
     }
-    if (!paintName.empty() && !selectByName(session.paints.paints, session.paints.current, paintName)) {
+    if (paintFile && !paintName.empty()) {
+        auto paint = paintFromFile(*paintFile, paintName, err);
+        if (!paint)
+            return kStatusFailed;
+        borrowedPaint.emplace(session.paints.paints, session.paints.current, std::move(paint));
+    } else if (!paintName.empty() && !selectByName(session.paints.paints, session.paints.current, paintName)) {
         err << "daubwerk-cli paint: no paint named '" << paintName << "'\n";
         return kStatusFailed;
     }
@@ -156,6 +237,11 @@ int runPaint(const ParsedArgs& args, std::ostream& out, std::ostream& err)
         interaction.move({stroke[i].x, stroke[i].y});
     interaction.release({stroke.back().x, stroke.back().y});
 
+    if (borrowedBrush)
+        borrowedBrush->giveBack();
+    if (borrowedPaint)
+        borrowedPaint->giveBack();
+    session.headMask.build(session.brushes.currentBrush(), scale);
     if (!saveDocumentTo(session, files[1]))
         return kStatusFailed;
     out << session.documentPath << '\n' << brush.dabsPainted() << " dabs\n";
@@ -176,8 +262,14 @@ constexpr OptionSpec kPaintOptions[] = {
      .fallback = "640x480"},
     {.name = "--view", .kind = ValueKind::Choice, .help = "the standard view to paint in", .fallback = "Front",
      .choices = kViewNames},
-    {.name = "--brush", .kind = ValueKind::Text, .placeholder = "NAME", .help = "the brush table's entry to use"},
-    {.name = "--paint", .kind = ValueKind::Text, .placeholder = "NAME", .help = "the paint table's entry to use"},
+    {.name = "--brush", .kind = ValueKind::Text, .placeholder = "NAME",
+     .help = "the brush to use: an entry of --brushes FILE when given, else of the brush table"},
+    {.name = "--paint", .kind = ValueKind::Text, .placeholder = "NAME",
+     .help = "the paint to use: an entry of --paints FILE when given, else of the paint table"},
+    {.name = "--brushes", .kind = ValueKind::Text, .placeholder = "FILE",
+     .help = "a brush file (.dat) to choose --brush from; the project's tables are saved unchanged"},
+    {.name = "--paints", .kind = ValueKind::Text, .placeholder = "FILE",
+     .help = "a paint file (.dat) to choose --paint from; the project's tables are saved unchanged"},
     {.name = "--colour", .kind = ValueKind::Colour, .placeholder = "RRGGBB", .help = "the foreground colour"},
     {.name = "--strength", .kind = ValueKind::Int, .placeholder = "S", .help = "the foreground colour's strength, 0-255",
      .max = 255},

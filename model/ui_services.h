@@ -65,6 +65,13 @@ struct TexturemapSizeChoice {
     std::array<FitMode, kMapTypeCount> fit{};
 };
 
+// The merge dialog of the data files: the entries of a file by name, several of
+// which the user selects.
+struct MergeRequest {
+    std::string caption; // "Merging Brush file " + path
+    std::vector<std::string> names;
+};
+
 class UiServices {
 public:
     virtual ~UiServices() = default;
@@ -109,6 +116,19 @@ public:
     {
         (void)question;
         return SaveChangesAnswer::Discard;
+    }
+
+    // The wait cursor over the program while a long operation runs; every begin is
+    // followed by one end.
+    virtual void beginWaitCursor() {}
+    virtual void endWaitCursor() {}
+
+    // The merge dialog. The positions (0-based, into names) of the selected entries in
+    // list order; empty optional: Cancel. Without a user to choose, nothing is merged.
+    virtual std::optional<std::vector<int>> chooseMergeEntries(const MergeRequest& request)
+    {
+        (void)request;
+        return std::nullopt;
     }
 
     // Progress of a long operation; value runs from 0 to maximum.

@@ -232,6 +232,83 @@ bool Profile::writeInt(std::string_view section, std::string_view key, std::int3
     return writeString(section, key, std::to_string(value));
 }
 
+namespace {
+
+int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Two digits per byte plus the two of the checksum byte.
+constexpr std::size_t kHexDigitsPerByte = 2;
+
+} // namespace
+
+bool Profile::getStruct(std::string_view section, std::string_view key, std::span<std::uint8_t> out) const
+{
+    const std::string s = trimmed(section);
+    const std::string k = trimmed(key);
+    const char* raw = m_impl->ini.GetValue(s.c_str(), k.c_str(), nullptr);
+    if (!raw)
+        return false;
+    const std::string_view value(raw);
+    // Compared before anything is decoded, so a value of any length costs nothing.
+    if (value.size() != (out.size() + 1) * kHexDigitsPerByte)
+        return false;
+    std::vector<std::uint8_t> decoded(out.size() + 1);
+    for (std::size_t i = 0; i < decoded.size(); ++i) {
+        const int high = hexDigitValue(value[i * kHexDigitsPerByte]);
+        const int low = hexDigitValue(value[i * kHexDigitsPerByte + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        decoded[i] = static_cast<std::uint8_t>(high * 16 + low);
+    }
+    std::uint8_t sum = 0;
+    for (std::size_t i = 0; i < out.size(); ++i)
+        sum = static_cast<std::uint8_t>(sum + decoded[i]);
+    if (sum != decoded.back())
+        return false;
+    std::copy(decoded.begin(), decoded.end() - 1, out.begin());
+    return true;
+}
+
+bool Profile::writeStruct(std::string_view section, std::string_view key, std::span<const std::uint8_t> bytes)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve((bytes.size() + 1) * kHexDigitsPerByte);
+    std::uint8_t sum = 0;
+    auto put = [&](std::uint8_t byte) {
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 0x0F];
+    };
+    for (const std::uint8_t byte : bytes) {
+        put(byte);
+        sum = static_cast<std::uint8_t>(sum + byte);
+    }
+    put(sum);
+    return writeString(section, key, text);
+}
+
+void Profile::clearSection(std::string_view section)
+{
+    const std::string s = trimmed(section);
+    CSimpleIniA::TNamesDepend keys;
+    if (!m_impl->ini.GetAllKeys(s.c_str(), keys))
+        return;
+    std::vector<std::string> names;
+    for (const auto& key : keys)
+        names.emplace_back(key.pItem);
+    for (const auto& name : names)
+        m_impl->ini.Delete(s.c_str(), name.c_str(), false);
+}
+
 std::string Profile::text() const
 {
     std::string out;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -70,6 +71,19 @@ public:
     // quotes, so that it reads back unchanged.
     bool writeString(std::string_view section, std::string_view key, std::string_view value);
     bool writeInt(std::string_view section, std::string_view key, std::int32_t value);
+
+    // Binary structures stored as the Windows struct functions store them: two
+    // hexadecimal digits per byte (either letter case on reading, upper case on
+    // writing) followed by two digits of a checksum, the sum of the bytes modulo 256.
+    // getStruct fills out only when the value has exactly 2 * out.size() + 2 digits,
+    // all of them hexadecimal, and the checksum matches; otherwise it returns false
+    // and leaves out as it was. The value is read whole (no kMaxValueLength limit).
+    bool getStruct(std::string_view section, std::string_view key, std::span<std::uint8_t> out) const;
+    bool writeStruct(std::string_view section, std::string_view key, std::span<const std::uint8_t> bytes);
+
+    // Removes every key of a section but keeps the section in its place in the file,
+    // so that rewriting a record leaves no key of the record it replaces.
+    void clearSection(std::string_view section);
 
     // The profile as file text ("key=value", LF line ends).
     std::string text() const;

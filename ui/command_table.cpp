@@ -180,6 +180,15 @@ constexpr ToolbarButton kPositionToolbar[] = {
     {FrameRateTest, "Frame Rate Test"},
 };
 
+constexpr CommandPrompt kPrompts[] = {
+    {BrushLoadFile, "Load a set of previously saved brushes from disk\nLoad Brushes"},
+    {BrushSaveFile, "Save all brushes to a disk file\nSave Brushes"},
+    {BrushMergeFile, "Merge some or all of the brushes from a previously saved brush file\nMerge from brush file"},
+    {PaintLoadFile, "Load a previously saved paint file\nLoad Paints"},
+    {PaintSaveFile, "Save all paints to a disk file\nSave Paints"},
+    {PaintMergeFile, "Merge some or all of the brushes from a previously saved paint file\nMerge from paint file"},
+};
+
 constexpr CommandId kBuilt[] = {
     EditUndo,
     EditUndoSingle,
@@ -221,6 +230,12 @@ constexpr CommandId kBuilt[] = {
     BrushSettings,
     PaintSettings,
     PaintRandomize,
+    BrushLoadFile,
+    BrushSaveFile,
+    BrushMergeFile,
+    PaintLoadFile,
+    PaintSaveFile,
+    PaintMergeFile,
 };
 
 struct StatusTextRow {
@@ -260,6 +275,7 @@ static_assert(!kNames.back().empty(), "commandName table out of step with Comman
 } // namespace
 
 std::span<const MenuEntry> menuBarTable() { return kMenuBar; }
+std::span<const CommandPrompt> commandPromptTable() { return kPrompts; }
 std::span<const ToolbarButton> positionToolbarTable() { return kPositionToolbar; }
 std::span<const Accelerator> acceleratorTable() { return kAccelerators; }
 std::span<const CommandId> builtCommands() { return kBuilt; }

@@ -68,7 +68,15 @@ struct Accelerator {
     CommandId id;
 };
 
+// What a command shows while it is highlighted: its status-bar text, then after
+// "\n" its short name (the tool tip).
+struct CommandPrompt {
+    CommandId id;
+    std::string_view text;
+};
+
 std::span<const MenuEntry> menuBarTable();
+std::span<const CommandPrompt> commandPromptTable();
 std::span<const Accelerator> acceleratorTable();
 std::span<const ToolbarButton> positionToolbarTable();
 std::span<const CommandId> builtCommands();

@@ -1,5 +1,7 @@
 #include "ui/main_frame.h"
 
+#include "app/data_file_commands.h"
+#include "app/record_editing.h"
 #include "app/document.h"
 #include "app/render_maps.h"
 #include "io/model_formats.h"
@@ -31,6 +33,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QStringList>
 #include <QToolBar>
 
 #include <algorithm>
@@ -65,6 +68,7 @@ CMainFrame::CMainFrame(Session& session, Application* application, QWidget* pare
         setCommandEnabled(static_cast<CommandId>(i), false);
     for (const CommandId id : builtCommands())
         setCommandEnabled(id, true);
+    refreshSceneCommands();
     setCommandChecked(CommandId::PrefBeepOnWarn, m_session.prefs.beepOnWarning != 0);
     setCommandChecked(CommandId::HelpPaintingWizard, m_session.scene.hints != 0);
     refreshRecentFiles();
@@ -126,6 +130,13 @@ void CMainFrame::buildMenus()
             // The text carries its shortcut after "\t"; the keys are bound by the
             // accelerator table, so the menu item gets none of its own.
             QAction* action = newAction(entry.id, qs(entry.text));
+            for (const CommandPrompt& prompt : commandPromptTable()) {
+                if (prompt.id != entry.id)
+                    continue;
+                const QStringList parts = qs(prompt.text).split('\n');
+                action->setStatusTip(parts.front());
+                action->setToolTip(parts.back());
+            }
             action->setCheckable(entry.row == MenuRow::CheckItem);
             open.back()->addAction(action);
             break;
@@ -309,13 +320,42 @@ void CMainFrame::runCommand(CommandId id)
     case CommandId::PaintRandomize:
         randomizeNoiseSeed(m_session);
         break;
+    case CommandId::BrushLoadFile:
+    case CommandId::BrushSaveFile:
+    case CommandId::BrushMergeFile:
+    case CommandId::PaintLoadFile:
+    case CommandId::PaintSaveFile:
+    case CommandId::PaintMergeFile: {
+        const bool brushes = id == CommandId::BrushLoadFile || id == CommandId::BrushSaveFile ||
+                             id == CommandId::BrushMergeFile;
+        const DataKind kind = brushes ? DataKind::Brushes : DataKind::Paints;
+        if (id == CommandId::BrushLoadFile || id == CommandId::PaintLoadFile)
+            loadDataFileCommand(m_session, kind);
+        else if (id == CommandId::BrushSaveFile || id == CommandId::PaintSaveFile)
+            saveDataFileCommand(m_session, kind);
+        else
+            mergeDataFileCommand(m_session, kind);
+        // A loaded or merged table may change the current entries the editors and the head mask show.
+        currentRecordsChanged(m_session);
+        tablesReplaced();
+        m_paintControls->refresh();
+        break;
+    }
     default:
         break;
     }
     refreshViewCommands();
+    refreshSceneCommands();
     refreshUndoCommands();
     refreshTitle();
     m_view->updateCursor();
+}
+
+void CMainFrame::refreshSceneCommands()
+{
+    const bool sceneLoaded = !m_session.scene.empty();
+    for (const CommandId id : {CommandId::BrushLoadFile, CommandId::BrushSaveFile, CommandId::BrushMergeFile})
+        setCommandEnabled(id, sceneLoaded);
 }
 
 void CMainFrame::refreshTitle() { setWindowTitle(qs(documentTitle(m_session))); }
@@ -441,6 +481,7 @@ bool CMainFrame::openFile(const QString& path)
     m_layers->refresh();
     tablesReplaced(); // a project brings its own brush and paint tables
     refreshViewCommands();
+    refreshSceneCommands();
     refreshUndoCommands();
     refreshTitle();
     return opened;

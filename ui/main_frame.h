@@ -95,6 +95,8 @@ private:
     void fileOpen();
     void refreshRecentFiles();
     void refreshViewCommands();
+    // The brush file commands work only while a scene is loaded.
+    void refreshSceneCommands();
     // Undo and Undo Single follow whether the buffer can undo, Redo whether it can redo.
     void refreshUndoCommands();
     SixAxisWindow& ensureSixAxisWindow();

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QStatusBar>
 
+#include "ui/merge_dialog.h"
 #include "ui/setup_dialogs.h"
 #include <QString>
 #include <QStringList>
@@ -130,6 +131,20 @@ std::optional<std::string> QtUiServices::chooseSaveFile(const FileDialogRequest&
     if (path.isEmpty())
         return std::nullopt;
     return path.toStdString();
+}
+
+void QtUiServices::beginWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+void QtUiServices::endWaitCursor() { QApplication::restoreOverrideCursor(); }
+
+std::optional<std::vector<int>> QtUiServices::chooseMergeEntries(const MergeRequest& request)
+{
+    if (m_abandoned)
+        return std::nullopt;
+    MergeDialog dialog(request, m_parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.selectedRows();
 }
 
 std::optional<std::string> QtUiServices::chooseDirectory(std::string_view title, std::string_view start)

@@ -31,6 +31,9 @@ public:
     std::optional<BitmapTextureChoice> askBitmapTexture(const BitmapTextureRequest& request) override;
     std::optional<TexturemapSizeChoice> askTexturemapSize(const TexturemapSizeRequest& request) override;
     SaveChangesAnswer askSaveChanges(std::string_view question) override;
+    void beginWaitCursor() override;
+    void endWaitCursor() override;
+    std::optional<std::vector<int>> chooseMergeEntries(const MergeRequest& request) override;
     void progressBegin(std::string_view title, int maximum) override;
     void progressStep(int value) override;
     void progressEnd() override;

@@ -17,6 +17,10 @@
 namespace daub {
 namespace {
 
+// Data files that hold no entry (as the starter files once did).
+const std::string kEmptyBrushFile = "[General]\r\nBrushCount=0\r\n";
+const std::string kEmptyPaintFile = "[General]\r\nPaintCount=0\r\n";
+
 class StartUp : public ::testing::Test {
 protected:
     StartUp()
@@ -78,8 +82,8 @@ TEST_F(StartUp, FirstRunWithoutAnyFilesReportsTheDataFilesAndExitsWithACleanProf
 
 TEST_F(StartUp, AbsurdProfileStartsWithDefaultsAndIsRewrittenClean)
 {
-    test::writeFile(home / "Brushes.Dat", "brushes");
-    test::writeFile(home / "Paints.Dat", "paints");
+    test::writeFile(home / "Brushes.Dat", kEmptyBrushFile);
+    test::writeFile(home / "Paints.Dat", kEmptyPaintFile);
     test::writeFile(home / "daubwerk.ini", "[General Preferences]\r\nStillRenderLevel=99\r\n"
                                            "[Map Paths]\r\nMapPathCount=1000000\r\nMapPath0=" +
                                                std::string(10000, 'p') + "\r\n\x01\x02garbage\x7f\r\n"
@@ -102,7 +106,7 @@ TEST_F(StartUp, AbsurdProfileStartsWithDefaultsAndIsRewrittenClean)
     EXPECT_EQ(written.getInt("General Preferences", "StillRenderLevel", -1), 4);
     EXPECT_EQ(written.getInt("Map Paths", "MapPathCount", -1), 1);
     EXPECT_EQ(written.getString("Mine", "Keep", ""), "this");
-    EXPECT_EQ(test::readFile(home / "Brushes.Dat"), "brushes");
+    EXPECT_EQ(test::readFile(home / "Brushes.Dat"), kEmptyBrushFile);
 
     // The next start reads it without any message.
     test::ScriptedUi again;
@@ -125,6 +129,40 @@ TEST_F(StartUp, FailedDataFileLoadSkipsEveryExitWrite)
     EXPECT_EQ(test::readFile(home / "daubwerk.ini"), profile);
     EXPECT_FALSE(std::filesystem::exists(home / "Brushes.Dat"));
     EXPECT_FALSE(std::filesystem::exists(marker())) << "the marker goes all the same";
+}
+
+// Start-up reads both tables after their default entry; the exit writes them back
+// over the same files, keeping sections of their own. A file that is not a data
+// file is reported and the table keeps only its default entry.
+TEST_F(StartUp, DataFilesAreReadAtStartUpAndWrittenBackAtExit)
+{
+    test::writeFile(home / "Brushes.Dat", "[General]\r\nBrushCount=2\r\n[Brush_1]\r\nName=Soft\r\n"
+                                          "[Brush_2]\r\nName=Hard\r\nFeathering=0\r\n[Mine]\r\nKeep=this\r\n");
+    test::writeFile(home / "Paints.Dat", "not a paint file");
+    test::writeFile(install / "Brushes.Dat", "[General]\nBrushCount=0\n");
+    test::writeFile(install / "StarterTiles.bmp", "tiles");
+    Application app(session, paths());
+    app.startUp({});
+    EXPECT_EQ(test::readFile(home / "StarterTiles.bmp"), "tiles") << "the stamp paint's tiles come with the set";
+    EXPECT_NE(test::readFile(home / "Brushes.Dat"), "[General]\nBrushCount=0\n") << "a file of the user's stays";
+    const std::string dir = home.path().string();
+    EXPECT_EQ(ui.messageTexts(), std::vector<std::string>{
+                                     "There was a problem opening Paints.Dat, please make sure it is located in: " + dir});
+    ASSERT_EQ(session.brushes.brushes.size(), 3u);
+    EXPECT_EQ(session.brushes.current, 0);
+    EXPECT_EQ(session.brushes.brushes[2]->name, "Hard");
+    EXPECT_EQ(session.brushes.brushes[2]->feathering, 0);
+    EXPECT_EQ(session.paints.paints.size(), 1u);
+
+    session.brushes.brushes[1]->name = "Soft Round";
+    app.finishStartUp();
+    app.exitProgram();
+    platform::Profile written;
+    ASSERT_EQ(written.load(home / "Brushes.Dat"), platform::Profile::LoadResult::Loaded);
+    EXPECT_EQ(written.getString("Brush_1", "Name", ""), "Soft Round");
+    EXPECT_EQ(written.getInt("Brush_2", "Feathering", -1), 0);
+    EXPECT_EQ(written.getString("Mine", "Keep", ""), "this");
+    EXPECT_EQ(test::readFile(home / "Paints.Dat"), "not a paint file") << "a default-only table is not written";
 }
 
 TEST_F(StartUp, TipChoiceAndCommandLine)
@@ -184,8 +222,8 @@ TEST_F(StartUp, FifosInTheHomeNeitherBlockNorAreReplaced)
 // so the keys beyond the limit are not lost.
 TEST_F(StartUp, AProfileTooLargeToReadWholeIsNotWrittenBack)
 {
-    test::writeFile(home / "Brushes.Dat", "b");
-    test::writeFile(home / "Paints.Dat", "p");
+    test::writeFile(home / "Brushes.Dat", kEmptyBrushFile);
+    test::writeFile(home / "Paints.Dat", kEmptyPaintFile);
     std::string text = "[Lighting]\nBackgroundColour=20\n";
     text.resize(platform::Profile::kMaxFileBytes, '\n');
     text += "[Recent File List]\nFile1=/late.dwk\n";
@@ -203,8 +241,8 @@ TEST_F(StartUp, AProfileTooLargeToReadWholeIsNotWrittenBack)
 // The second to exit must not wipe out what the first wrote.
 TEST_F(StartUp, TwoProgramsSharingAHomeKeepEachOthersRecentFiles)
 {
-    test::writeFile(home / "Brushes.Dat", "b");
-    test::writeFile(home / "Paints.Dat", "p");
+    test::writeFile(home / "Brushes.Dat", kEmptyBrushFile);
+    test::writeFile(home / "Paints.Dat", kEmptyPaintFile);
     test::writeFile(home / "daubwerk.ini", "[Recent File List]\nFile1=/old.dwk\n");
     test::ScriptedUi otherUi;
     Session other(otherUi);
@@ -224,8 +262,8 @@ TEST_F(StartUp, TwoProgramsSharingAHomeKeepEachOthersRecentFiles)
 // says once why the host plug-ins will not find it.
 TEST_F(StartUp, ARefusedLinkDirectoryIsReportedOnce)
 {
-    test::writeFile(home / "Brushes.Dat", "b");
-    test::writeFile(home / "Paints.Dat", "p");
+    test::writeFile(home / "Brushes.Dat", kEmptyBrushFile);
+    test::writeFile(home / "Paints.Dat", kEmptyPaintFile);
     test::TempDir elsewhere;
     std::filesystem::create_directory_symlink(elsewhere.path(), runtime / "daubwerk-link");
     Application app(session, paths());

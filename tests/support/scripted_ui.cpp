@@ -53,6 +53,24 @@ std::optional<std::string> ScriptedUi::chooseDirectory(std::string_view title, s
     return next(files);
 }
 
+void ScriptedUi::beginWaitCursor()
+{
+    ++waitCursorDepth;
+    ++waitCursorsShown;
+}
+
+void ScriptedUi::endWaitCursor() { --waitCursorDepth; }
+
+std::optional<std::vector<int>> ScriptedUi::chooseMergeEntries(const MergeRequest& request)
+{
+    mergeRequests.push_back(request);
+    if (mergeAnswers.empty())
+        return std::nullopt;
+    auto answer = mergeAnswers.front();
+    mergeAnswers.pop_front();
+    return answer;
+}
+
 std::optional<std::string> ScriptedUi::askText(std::string_view title, std::string_view prompt, std::string_view)
 {
     textPrompts.push_back(std::string(title) + "|" + std::string(prompt));

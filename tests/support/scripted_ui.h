@@ -32,6 +32,9 @@ public:
     std::optional<BitmapTextureChoice> askBitmapTexture(const BitmapTextureRequest& request) override;
     std::optional<TexturemapSizeChoice> askTexturemapSize(const TexturemapSizeRequest& request) override;
     SaveChangesAnswer askSaveChanges(std::string_view question) override;
+    void beginWaitCursor() override;
+    void endWaitCursor() override;
+    std::optional<std::vector<int>> chooseMergeEntries(const MergeRequest& request) override;
     void progressBegin(std::string_view title, int maximum) override;
     void progressStep(int value) override;
     void progressEnd() override;
@@ -46,6 +49,12 @@ public:
     std::vector<int> progressValues;
     std::vector<BitmapTextureRequest> bitmapTextureRequests;
     std::vector<TexturemapSizeRequest> texturemapSizeRequests;
+    // Wait cursors begun and not yet ended, and the most that were ever open at once.
+    int waitCursorDepth = 0;
+    int waitCursorsShown = 0;
+    std::vector<MergeRequest> mergeRequests;
+    // Merge dialog answers; an empty queue cancels.
+    std::deque<std::optional<std::vector<int>>> mergeAnswers;
     int terminations = 0;
     int lastTerminationStatus = -1;
 

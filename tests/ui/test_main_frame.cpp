@@ -64,7 +64,8 @@ const QStringList kEnabledNow = {
     "&Pan\tP", "&Rotate\tR", "&Zoom Dynamic\tZ", "Zoom &Window\tW", "Zoom &Extents\talt+Z",
     "&Lock Light To Viewport", "Light To &Front", "&Move Lights",
     "&Bookmarks Window", "&Layers Window", "L&ights Window", "&Objects Window", "&Brush Tool",
-    "&Brush Settings\tCtrl + Shift+B", "&Paint Settings\tCtrl + Shift+P", "&Randomize\tShift+ RClick",
+    "&Brush Settings\tCtrl + Shift+B", "&Paint Settings\tCtrl + Shift+P", "&Load Paint File", "&Save Paint File",
+    "&Merge Paint File", "&Randomize\tShift+ RClick",
     "&Tip Of The Day"};
 
 // The painting program built beside the tests.
@@ -278,8 +279,8 @@ private slots:
         if (!QFileInfo::exists(program))
             QSKIP("daubwerk not built");
         daub::test::TempDir programHome, programRuntime;
-        daub::test::writeFile(programHome / "Brushes.Dat", "b");
-        daub::test::writeFile(programHome / "Paints.Dat", "p");
+        daub::test::writeFile(programHome / "Brushes.Dat", "[General]\nBrushCount=0\n");
+        daub::test::writeFile(programHome / "Paints.Dat", "[General]\nPaintCount=0\n");
         QProcess process;
         useIsolatedHome(process, programHome, programRuntime);
         process.start(program, {"--no-tip", "/models/remembered.dwk"});
@@ -307,7 +308,7 @@ private slots:
             QSKIP("daubwerk not built");
         daub::test::TempDir programHome, programRuntime;
         daub::test::writeFile(programHome / "Brushes.Dat", ""); // empty: reported at start-up
-        daub::test::writeFile(programHome / "Paints.Dat", "p");
+        daub::test::writeFile(programHome / "Paints.Dat", "[General]\nPaintCount=0\n");
         daub::test::writeFile(programHome / "daubwerk.ini", "[Mine]\nKeep=this\n");
         QProcess process;
         useIsolatedHome(process, programHome, programRuntime);
