@@ -15,6 +15,7 @@ FLOORS = [
     ["platform"],
     ["model"],
     ["paint", "render"],
+    ["link"],
     ["session"],
     ["io"],
     ["interaction"],
