@@ -6,6 +6,7 @@
 #include "app/document.h"
 #include "cli/batch_scene.h"
 #include "cli/commands.h"
+#include "cli/paint_stroke.h"
 #include "paint/layer_commands.h"
 #include "tools/brush_tool.h"
 #include "interaction/bookmarks.h"
@@ -14,7 +15,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <ostream>
+#include <sstream>
+#include <string_view>
 
 namespace daub::cli {
 
@@ -74,9 +78,10 @@ bool selectByName(Table& records, int& current, const std::string& name)
     return false;
 }
 
-int runPaint(const ParsedArgs& args, std::ostream& out, std::ostream& err)
+} // namespace
+
+std::optional<int> paintStroke(BatchSession& batch, const ParsedArgs& args, std::string_view who, std::ostream& err)
 {
-    const auto& files = args.positionals();
     std::vector<Point> stroke = args.get<std::vector<Point>>("--stroke").value();
     const std::string brushName = args.get<std::string>("--brush").value_or("");
     const std::string paintName = args.get<std::string>("--paint").value_or("");
@@ -84,19 +89,15 @@ int runPaint(const ParsedArgs& args, std::ostream& out, std::ostream& err)
     const auto strength = args.get<int>("--strength");
     const int scale = args.get<int>("--scale").value();
     const BatchViewOptions view = viewOptionsFrom(args);
-    const BatchLoadOptions options = loadOptionsFrom(args);
 
-    BatchSession batch(err);
     Session& session = batch.session();
-    if (!batch.load(files[0], options))
-        return kStatusFailed;
     if (!brushName.empty() && !selectByName(session.brushes.brushes, session.brushes.current, brushName)) {
-        err << "daubwerk-cli paint: no brush named '" << brushName << "'\n";
-        return kStatusFailed;
+        err << who << ": no brush named '" << brushName << "'\n";
+        return std::nullopt;
     }
     if (!paintName.empty() && !selectByName(session.paints.paints, session.paints.current, paintName)) {
-        err << "daubwerk-cli paint: no paint named '" << paintName << "'\n";
-        return kStatusFailed;
+        err << who << ": no paint named '" << paintName << "'\n";
+        return std::nullopt;
     }
     std::uint32_t& fg = session.paintValues.foreground;
     if (colour) // RRGGBB as typed; the word keeps red in its low byte
@@ -110,8 +111,8 @@ int runPaint(const ParsedArgs& args, std::ostream& out, std::ostream& err)
 
     Renderer renderer;
     if (!batch.setUpView(renderer, view, static_cast<int>(session.renderLevel))) {
-        err << "daubwerk-cli paint: cannot make a " << view.frame.width << "x" << view.frame.height << " frame\n";
-        return kStatusFailed;
+        err << who << ": cannot make a " << view.frame.width << "x" << view.frame.height << " frame\n";
+        return std::nullopt;
     }
     Scene& scene = session.scene;
 
@@ -133,10 +134,24 @@ int runPaint(const ParsedArgs& args, std::ostream& out, std::ostream& err)
     for (std::size_t i = 1; i < stroke.size(); ++i)
         interaction.move({stroke[i].x, stroke[i].y});
     interaction.release({stroke.back().x, stroke.back().y});
+    return brush.dabsPainted();
+}
 
+namespace {
+
+int runPaint(const ParsedArgs& args, std::ostream& out, std::ostream& err)
+{
+    const auto& files = args.positionals();
+    BatchSession batch(err);
+    Session& session = batch.session();
+    if (!batch.load(files[0], loadOptionsFrom(args)))
+        return kStatusFailed;
+    const auto dabs = paintStroke(batch, args, "daubwerk-cli paint", err);
+    if (!dabs)
+        return kStatusFailed;
     if (!saveDocumentTo(session, files[1]))
         return kStatusFailed;
-    out << session.documentPath << '\n' << brush.dabsPainted() << " dabs\n";
+    out << session.documentPath << '\n' << *dabs << " dabs\n";
     return 0;
 }
 
@@ -164,6 +179,28 @@ constexpr OptionSpec kPaintOptions[] = {
     kTextureSizeOption,
 };
 
+// A stroke alone, as one line of a serve paint script: the paint command without its
+// files and load options.
+constexpr OptionSpec kStrokeOptions[] = {
+    {.name = "--stroke", .kind = ValueKind::Points, .placeholder = "\"x,y x,y ...\"",
+     .help = "the points the pointer goes through, in view pixels from the top left", .required = true},
+    {.name = "--raw-events", .help = "report only the points given, one brush event each"},
+    {.name = "--size", .kind = ValueKind::Size, .placeholder = "WxH", .help = "the view in pixels",
+     .fallback = "640x480"},
+    {.name = "--view", .kind = ValueKind::Choice, .help = "the standard view to paint in", .fallback = "Front",
+     .choices = kViewNames},
+    {.name = "--brush", .kind = ValueKind::Text, .placeholder = "NAME", .help = "the brush table's entry to use"},
+    {.name = "--paint", .kind = ValueKind::Text, .placeholder = "NAME", .help = "the paint table's entry to use"},
+    {.name = "--colour", .kind = ValueKind::Colour, .placeholder = "RRGGBB", .help = "the foreground colour"},
+    {.name = "--strength", .kind = ValueKind::Int, .placeholder = "S", .help = "the foreground colour's strength, 0-255",
+     .max = 255},
+    {.name = "--scale", .kind = ValueKind::Int, .placeholder = "N", .help = "the brush scale, 1-4", .fallback = "1",
+     .min = 1, .max = 4},
+    {.name = "--new-layer", .help = "first add a Colour layer on top of the material under the first point"},
+};
+
+int runStrokeLine(const ParsedArgs&, std::ostream&, std::ostream&) { return 0; }
+
 } // namespace
 
 constexpr Command kPaintCommand{
@@ -175,5 +212,79 @@ constexpr Command kPaintCommand{
     .notes = "The pointer moves along the path through the points, reporting a position about every 4 pixels\n"
              "as a steady mouse does; --raw-events reports only the points given.",
 };
+
+} // namespace daub::cli
+
+namespace daub::cli {
+
+namespace {
+
+constexpr Command kStrokeLineCommand{
+    .name = "paint-script line",
+    .summary = "One stroke of a paint script",
+    .options = kStrokeOptions,
+    .run = &runStrokeLine,
+};
+
+// Splits a line into words at blanks; double quotes group blanks into a word.
+std::optional<std::vector<std::string>> splitWords(std::string_view line)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false, quoted = false;
+    for (const char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if ((c == ' ' || c == '\t') && !quoted) {
+            if (inWord)
+                words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (quoted)
+        return std::nullopt;
+    if (inWord)
+        words.push_back(std::move(word));
+    return words;
+}
+
+} // namespace
+
+std::optional<std::vector<ParsedArgs>> readPaintScript(std::string_view text, std::string_view who, std::ostream& err)
+{
+    std::vector<ParsedArgs> lines;
+    int number = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        const auto first = line.find_first_not_of(" \t");
+        if (first == std::string_view::npos || line[first] == '#')
+            continue;
+        const auto words = splitWords(line);
+        ParsedArgs parsed(kStrokeLineCommand);
+        std::ostringstream why;
+        if (!words || parseArguments(*words, parsed, why) != ParseStatus::Ok) {
+            std::string reason = words ? why.str() : "a quote is not closed\n";
+            err << who << ": paint script line " << number << ": " << reason;
+            if (reason.empty() || reason.back() != '\n')
+                err << '\n';
+            return std::nullopt;
+        }
+        lines.push_back(std::move(parsed));
+    }
+    return lines;
+}
 
 } // namespace daub::cli

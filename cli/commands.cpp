@@ -7,8 +7,8 @@ namespace daub::cli {
 std::span<const Command* const> commands()
 {
     // Keep the README's CLI section in step with the commands' tables.
-    static constexpr std::array<const Command*, 5> kCommands{
-        &kInfoCommand, &kConvertCommand, &kExportMapsCommand, &kRenderCommand, &kPaintCommand,
+    static constexpr std::array<const Command*, 6> kCommands{
+        &kInfoCommand, &kConvertCommand, &kExportMapsCommand, &kRenderCommand, &kPaintCommand, &kServeCommand,
     };
     return kCommands;
 }

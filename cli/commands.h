@@ -17,6 +17,7 @@ extern const Command kConvertCommand;
 extern const Command kExportMapsCommand;
 extern const Command kRenderCommand;
 extern const Command kPaintCommand;
+extern const Command kServeCommand;
 
 // In the order the program's --help lists them.
 std::span<const Command* const> commands();

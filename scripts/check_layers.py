@@ -21,7 +21,7 @@ FLOORS = [
     ["interaction"],
     ["tools"],
     ["app"],
-    ["cli", "ui", "plugins"],
+    ["cli", "ui", "plugins", "hosts"],
 ]
 
 RANK = {folder: rank for rank, row in enumerate(FLOORS) for folder in row}
