@@ -23,6 +23,9 @@ volatile std::sig_atomic_t g_stopRequested = 0; // set by SIGINT/SIGTERM only
 extern "C" void requestStop(int) { g_stopRequested = 1; }
 
 constexpr std::string_view kWho = "daubwerk-cli serve";
+// The painter's own timer is PainterLink::kReturnTimer; this one waits for the name.
+constexpr int kSendTimer = 2;
+constexpr std::chrono::milliseconds kSendPoll{20};
 
 int runServe(const ParsedArgs& args, std::ostream& out, std::ostream& err)
 {
@@ -57,8 +60,8 @@ int runServe(const ParsedArgs& args, std::ostream& out, std::ostream& err)
     link::LinkLoop loop(*window);
     bool finished = false;
     int status = 0;
+    int sendWaits = 0;
     PainterLink::Events events;
-    PainterLink* painterPtr = nullptr;
     events.sceneReceived = [&] {
         const Scene& scene = session.scene;
         out << "received " << scene.objectCount << " objects, " << scene.faceCount << " faces, " << scene.materialCount
@@ -71,10 +74,10 @@ int runServe(const ParsedArgs& args, std::ostream& out, std::ostream& err)
             }
             out << "painted " << *dabs << " dabs" << std::endl;
         }
-        if (painterPtr->sendReturn())
-            out << "returned the maps" << std::endl;
-        else if (once)
-            finished = true, status = kStatusFailed;
+        // The host lets go of its mesh block when our acknowledgement reaches it, which
+        // may be after this; the one name is free for the return block only then.
+        sendWaits = 0;
+        loop.start(kSendTimer, kSendPoll);
     };
     events.returnCollected = [&] {
         // The painted work has gone to its host: it is not lost with the next scene.
@@ -83,11 +86,29 @@ int runServe(const ParsedArgs& args, std::ostream& out, std::ostream& err)
         finished = once;
     };
     events.returnTimedOut = [&] {
-        if (once)
-            finished = true, status = kStatusFailed;
+        if (once) {
+            finished = true;
+            status = kStatusFailed;
+        }
     };
-    PainterLink painter(session, *window, *dir, loop, link::linkTimingsFromEnvironment(), std::move(events));
-    painterPtr = &painter;
+    const link::LinkTimings timings = link::linkTimingsFromEnvironment();
+    PainterLink painter(session, *window, *dir, loop, timings, std::move(events));
+    const int maxSendWaits = static_cast<int>(timings.returnTimeout / kSendPoll) + 1;
+    const auto onTimer = [&](int timer) {
+        if (timer != kSendTimer) {
+            painter.onTimer(timer);
+            return;
+        }
+        if (platform::SharedBlock::heldByCreator(*dir, platform::kLinkMappingName) && ++sendWaits < maxSendWaits)
+            return;
+        loop.stop(kSendTimer);
+        if (painter.sendReturn()) {
+            out << "returned the maps" << std::endl;
+        } else if (once) {
+            finished = true;
+            status = kStatusFailed;
+        }
+    };
 
     struct sigaction action{};
     action.sa_handler = requestStop;
@@ -100,7 +121,7 @@ int runServe(const ParsedArgs& args, std::ostream& out, std::ostream& err)
         return kStatusFailed;
     }
     out << "serving as window " << window->id() << std::endl;
-    loop.run([&](const platform::LinkMessage& m) { painter.onMessage(m); }, [&](int t) { painter.onTimer(t); },
+    loop.run([&](const platform::LinkMessage& m) { painter.onMessage(m); }, onTimer,
              [&] { return finished; }, std::chrono::milliseconds::max(), &g_stopRequested);
     atoms.remove(platform::kRunningAtomName);
     return status;

@@ -156,6 +156,8 @@ int run(const std::vector<std::string>& args)
     std::vector<std::string> materialNames;
     for (const auto& m : scene->mesh.materials)
         materialNames.push_back(m.name);
+    const std::size_t objectCount = scene->mesh.objects.size();
+    const std::int32_t faceCount = scene->mesh.faceCount;
     if (options->receiveDir && !std::filesystem::is_directory(*options->receiveDir)) {
         std::cerr << kWho << ": --receive " << options->receiveDir->string() << " is not a directory\n";
         return kStatusUsage;
@@ -184,8 +186,8 @@ int run(const std::vector<std::string>& args)
         status = kStatusLinkFailed;
     };
     events.meshCollected = [&] {
-        std::cout << "sent " << options->model.string() << ": " << scene->mesh.objects.size() << " objects, "
-                  << scene->mesh.faceCount << " faces, " << scene->mesh.materials.size() << " materials" << std::endl;
+        std::cout << "sent " << options->model.string() << ": " << objectCount << " objects, " << faceCount << " faces, "
+                  << materialNames.size() << " materials" << std::endl;
         phase = options->receiveDir ? Phase::Receiving : Phase::Done;
     };
     events.returned = [&](const link::LinkReturn& block) {

@@ -574,6 +574,17 @@ std::string SharedBlock::systemName(const std::filesystem::path& directory, std:
     return text + std::string(name);
 }
 
+bool SharedBlock::heldByCreator(const std::filesystem::path& directory, std::string_view name)
+{
+    const auto lockPath = directory / (std::string(name) + ".lock");
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
 SharedBlock SharedBlock::create(const std::filesystem::path& directory, std::string_view name, std::size_t byteSize,
                                 Error& error)
 {

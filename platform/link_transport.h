@@ -173,6 +173,10 @@ public:
     // Unmaps, closes the handle and, for the creator, removes the name.
     void release();
 
+    // Whether a live process holds a mapping of the name as its creator (so that a
+    // create would report AlreadyExists).
+    static bool heldByCreator(const std::filesystem::path& directory, std::string_view name);
+
     // The system name of the mapping (for tests that look for leaks).
     static std::string systemName(const std::filesystem::path& directory, std::string_view name);
 
