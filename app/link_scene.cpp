@@ -66,19 +66,19 @@ void shiftFaceTile(std::int32_t (&u)[3], std::int32_t (&v)[3])
                 axis[k] = kWholeMap - 1;
 }
 
-std::optional<ImportedModel> modelFromLink(const link::LinkMesh& mesh, link::HostKind kind, UiServices& ui)
+std::optional<ImportedModel> modelFromLink(const link::MeshBlockView& mesh, link::HostKind kind, UiServices& ui)
 {
     ImportedModel model;
     Scene& scene = model.scene;
-    scene.objectCount = static_cast<std::int32_t>(mesh.objects.size());
-    scene.vertexCount = mesh.vertexCount;
-    scene.faceCount = mesh.faceCount;
-    scene.materialCount = static_cast<std::int32_t>(mesh.materials.size());
+    scene.objectCount = static_cast<std::int32_t>(mesh.objects().size());
+    scene.vertexCount = mesh.vertexCount();
+    scene.faceCount = mesh.faceCount();
+    scene.materialCount = static_cast<std::int32_t>(mesh.materials().size());
     if (allocateSceneArrays(scene, false) != AllocFailure::None)
         return std::nullopt;
 
-    for (std::size_t i = 0; i < mesh.objects.size(); ++i) {
-        const link::LinkObject& from = mesh.objects[i];
+    for (std::size_t i = 0; i < mesh.objects().size(); ++i) {
+        const link::LinkObject& from = mesh.objects()[i];
         SceneObject& to = scene.objects[i];
         to.vertexCount = from.vertexCount;
         to.faceCount = from.faceCount;
@@ -88,41 +88,41 @@ std::optional<ImportedModel> modelFromLink(const link::LinkMesh& mesh, link::Hos
         to.flags = from.flags;
     }
 
-    for (std::size_t v = 0; v < static_cast<std::size_t>(mesh.vertexCount); ++v) {
-        scene.modelX[v] = mesh.vertex[0][v];
-        scene.modelY[v] = mesh.vertex[1][v];
-        scene.modelZ[v] = mesh.vertex[2][v];
+    for (std::size_t v = 0; v < static_cast<std::size_t>(mesh.vertexCount()); ++v) {
+        scene.modelX[v] = mesh.vertex(0, v);
+        scene.modelY[v] = mesh.vertex(1, v);
+        scene.modelZ[v] = mesh.vertex(2, v);
         model.box.include(scene.modelX[v], scene.modelY[v], scene.modelZ[v]);
     }
 
     const bool keepCornerNormals = kind == link::HostKind::SoftImage;
-    for (std::size_t f = 0; f < static_cast<std::size_t>(mesh.faceCount); ++f) {
+    for (std::size_t f = 0; f < static_cast<std::size_t>(mesh.faceCount()); ++f) {
         std::int32_t u[3], v[3];
-        for (std::size_t k = 0; k < 3; ++k) {
-            u[k] = mesh.cornerUV[2 * k][f];
+        for (int k = 0; k < 3; ++k) {
+            u[k] = mesh.cornerUV(2 * k, f);
             // Hosts send V flipped (measured from the bottom of the image); turn it back.
-            v[k] = static_cast<std::int32_t>(static_cast<std::int64_t>(link::kLinkWholeMap) - mesh.cornerUV[2 * k + 1][f]);
+            v[k] = static_cast<std::int32_t>(static_cast<std::int64_t>(link::kLinkWholeMap) - mesh.cornerUV(2 * k + 1, f));
         }
         shiftFaceTile(u, v);
-        for (std::size_t k = 0; k < 3; ++k) {
-            scene.cornerUV[2 * k][f] = u[k];
-            scene.cornerUV[2 * k + 1][f] = v[k];
-            scene.corner[k][f] = mesh.corner[k][f];
+        for (int k = 0; k < 3; ++k) {
+            scene.cornerUV[static_cast<std::size_t>(2 * k)][f] = u[k];
+            scene.cornerUV[static_cast<std::size_t>(2 * k + 1)][f] = v[k];
+            scene.corner[static_cast<std::size_t>(k)][f] = mesh.corner(k, f);
         }
-        scene.faceNormalX[f] = mesh.faceNormal[0][f];
-        scene.faceNormalY[f] = mesh.faceNormal[1][f];
-        scene.faceNormalZ[f] = mesh.faceNormal[2][f];
+        scene.faceNormalX[f] = mesh.faceNormal(0, f);
+        scene.faceNormalY[f] = mesh.faceNormal(1, f);
+        scene.faceNormalZ[f] = mesh.faceNormal(2, f);
         if (keepCornerNormals)
-            for (std::size_t k = 0; k < 9; ++k)
-                scene.cornerNormal[k][f] = mesh.cornerNormal[k][f];
-        scene.faceFlags[f] = mesh.edgeFlags[f];
-        scene.faceSmoothing[f] = mesh.smoothing[f];
-        scene.faceMaterial[f] = static_cast<std::int16_t>(mesh.faceMaterial[f]);
+            for (int k = 0; k < 9; ++k)
+                scene.cornerNormal[static_cast<std::size_t>(k)][f] = mesh.cornerNormal(k, f);
+        scene.faceFlags[f] = mesh.edgeFlags(f);
+        scene.faceSmoothing[f] = mesh.smoothing(f);
+        scene.faceMaterial[f] = static_cast<std::int16_t>(mesh.faceMaterial(f));
     }
     model.normals = keepCornerNormals ? NormalRule::Given : NormalRule::SmoothingGroupsGivenFaces;
 
-    for (std::size_t k = 0; k < mesh.materials.size(); ++k) {
-        const link::LinkMaterial& from = mesh.materials[k];
+    for (std::size_t k = 0; k < mesh.materials().size(); ++k) {
+        const link::LinkMaterial& from = mesh.materials()[k];
         Material& to = scene.materials[k + 1];
         to = Material();
         to.setName(from.name);

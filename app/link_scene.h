@@ -26,13 +26,13 @@ constexpr std::string_view kLinkMapMemoryText =
 // values cost no more than any others.
 void shiftFaceTile(std::int32_t (&u)[3], std::int32_t (&v)[3]);
 
-// The model of a mesh block: counts and objects (names cut to 16 bytes), vertices
+// The model of a checked mesh block: counts and objects (names cut to 16 bytes), vertices
 // (not yet centred; the box is filled), V turned back, the tile shift, face arrays,
 // corner normals kept for a SoftImage host and left to be made for a MAX host, and
 // per material its name, colour and the received maps as 24-bit images beside the
 // slots (grey maps with their level in all three channels).
 // nullopt when the scene arrays cannot be allocated. ui receives the
 // not-enough-memory message for a map whose image cannot be made.
-std::optional<ImportedModel> modelFromLink(const link::LinkMesh& mesh, link::HostKind kind, UiServices& ui);
+std::optional<ImportedModel> modelFromLink(const link::MeshBlockView& mesh, link::HostKind kind, UiServices& ui);
 
 } // namespace daub

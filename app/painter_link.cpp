@@ -141,8 +141,8 @@ void PainterLink::receiveMesh(platform::LinkWindowId host, std::uint32_t hostBas
     if (m_events.bringToFront)
         m_events.bringToFront();
 
-    const link::MeshRead read = link::readMeshBlock(block.view(), hostBase);
-    const bool built = read.fault == link::LinkFault::None && buildScene(read.mesh);
+    const link::MeshCheck checked = link::checkMeshBlock(block.view(), hostBase);
+    const bool built = checked.fault == link::LinkFault::None && buildScene(checked.block);
     block.release();
     if (!built) {
         m_session.freeScene();
@@ -155,7 +155,7 @@ void PainterLink::receiveMesh(platform::LinkWindowId host, std::uint32_t hostBas
         m_events.sceneReceived();
 }
 
-bool PainterLink::buildScene(const link::LinkMesh& mesh)
+bool PainterLink::buildScene(const link::MeshBlockView& mesh)
 {
     auto model = modelFromLink(mesh, m_hostKind, m_session.ui());
     if (!model)

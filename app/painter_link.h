@@ -85,7 +85,7 @@ public:
 
 private:
     void receiveMesh(platform::LinkWindowId host, std::uint32_t hostBase);
-    bool buildScene(const link::LinkMesh& mesh);
+    bool buildScene(const link::MeshBlockView& mesh);
 
     Session& m_session;
     const platform::LinkWindow& m_window;

@@ -3,6 +3,7 @@
 #include "platform/byte_io.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -185,9 +186,18 @@ void putMaterial(std::uint8_t* record, const LinkMaterial& material, bool withId
     record[kMaterialTextured] = material.textured;
 }
 
+// Every element of an array goes to the block little-endian. On a little-endian
+// machine that is the in-memory representation of an unpadded array, so one copy
+// writes it; elsewhere the bytes are swapped element by element.
 template <typename T>
 void putArray(std::uint8_t* out, const std::vector<T>& values)
 {
+    static_assert(sizeof(T) == 2 || sizeof(T) == 4);
+    if constexpr (std::endian::native == std::endian::little) {
+        if (!values.empty())
+            std::memcpy(out, values.data(), values.size() * sizeof(T));
+        return;
+    }
     for (std::size_t i = 0; i < values.size(); ++i) {
         if constexpr (sizeof(T) == 2)
             storeU16le(out + 2 * i, static_cast<std::uint16_t>(values[i]));
@@ -201,6 +211,11 @@ void putArray(std::uint8_t* out, const std::vector<T>& values)
 template <typename T>
 void getArray(const std::uint8_t* in, std::vector<T>& values)
 {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (!values.empty())
+            std::memcpy(values.data(), in, values.size() * sizeof(T));
+        return;
+    }
     for (std::size_t i = 0; i < values.size(); ++i) {
         if constexpr (sizeof(T) == 2)
             values[i] = static_cast<T>(loadU16le(in + 2 * i));
@@ -417,12 +432,16 @@ LinkFault writeReturnBlock(const LinkReturn& block, std::span<std::uint8_t> view
     return LinkFault::None;
 }
 
-MeshRead readMeshBlock(std::span<const std::uint8_t> view, std::uint32_t writerBase)
+struct MeshBlockChecker {
+    static MeshCheck check(std::span<const std::uint8_t> view, std::uint32_t writerBase);
+};
+
+MeshCheck MeshBlockChecker::check(std::span<const std::uint8_t> view, std::uint32_t writerBase)
 {
-    MeshRead result;
+    MeshCheck result;
     const auto refuse = [&result](LinkFault fault) {
         result.fault = fault;
-        result.mesh = LinkMesh();
+        result.block = MeshBlockView();
         return std::move(result);
     };
     if (view.size() < kHeaderByteSize)
@@ -442,20 +461,22 @@ MeshRead readMeshBlock(std::span<const std::uint8_t> view, std::uint32_t writerB
 
     // Every array is checked against the view before anything is allocated for it,
     // so no count can ask for more memory than the block itself holds.
-    ArrayOffsets offsets{};
+    MeshBlockView& out = result.block;
     for (std::size_t id = 0; id < kArrayCount; ++id) {
         const auto offset = arrayOffset(view, id, writerBase, counts);
         if (!offset)
             return refuse(LinkFault::ArrayOutOfBounds);
-        offsets[id] = *offset;
+        out.m_offsets[id] = *offset;
     }
+    out.m_block = block;
+    out.m_vertexCount = vertexCount;
+    out.m_faceCount = faceCount;
 
-    LinkMesh& mesh = result.mesh;
-    mesh.objects.resize(static_cast<std::size_t>(objectCount));
+    out.m_objects.resize(static_cast<std::size_t>(objectCount));
     std::uint64_t faces = 0, vertices = 0;
-    for (std::size_t i = 0; i < mesh.objects.size(); ++i) {
-        const std::uint8_t* record = block + offsets[0] + kObjectByteSize * i;
-        LinkObject& object = mesh.objects[i];
+    for (std::size_t i = 0; i < out.m_objects.size(); ++i) {
+        const std::uint8_t* record = block + out.m_offsets[0] + kObjectByteSize * i;
+        LinkObject& object = out.m_objects[i];
         object.vertexCount = loadU32le(record + kObjectVertexCount);
         object.faceCount = loadU32le(record + kObjectFaceCount);
         object.firstFace = loadU32le(record + kObjectFirstFace);
@@ -473,10 +494,10 @@ MeshRead readMeshBlock(std::span<const std::uint8_t> view, std::uint32_t writerB
     if (faces != counts.faces || vertices != counts.vertices)
         return refuse(LinkFault::ObjectsNotContiguous);
 
-    mesh.materials.resize(static_cast<std::size_t>(materialCount));
-    for (std::size_t i = 0; i < mesh.materials.size(); ++i) {
-        const std::size_t record = offsets[1] + kMaterialByteSize * i;
-        LinkMaterial& material = mesh.materials[i];
+    out.m_materials.resize(static_cast<std::size_t>(materialCount));
+    for (std::size_t i = 0; i < out.m_materials.size(); ++i) {
+        const std::size_t record = out.m_offsets[1] + kMaterialByteSize * i;
+        LinkMaterial& material = out.m_materials[i];
         auto name = getTerminatedName(block + record + kMaterialName, kNameFieldLength);
         if (!name)
             return refuse(LinkFault::UnterminatedName);
@@ -487,14 +508,55 @@ MeshRead readMeshBlock(std::span<const std::uint8_t> view, std::uint32_t writerB
             return refuse(fault);
     }
 
-    mesh.resize(vertexCount, faceCount);
-    forEachDataArray(mesh, [&](std::size_t id, auto& values) { getArray(block + offsets[id], values); });
-    for (const auto& corners : mesh.corner)
-        if (std::any_of(corners.begin(), corners.end(), [vertexCount](std::int32_t v) { return v < 0 || v >= vertexCount; }))
-            return refuse(LinkFault::BadVertexIndex);
-    if (std::any_of(mesh.faceMaterial.begin(), mesh.faceMaterial.end(),
-                    [materialCount](std::uint16_t m) { return m > materialCount; }))
-        return refuse(LinkFault::BadFaceMaterial);
+    const auto faceTotal = static_cast<std::size_t>(faceCount);
+    for (int k = 0; k < 3; ++k)
+        for (std::size_t f = 0; f < faceTotal; ++f) {
+            const std::int32_t v = out.corner(k, f);
+            if (v < 0 || v >= vertexCount)
+                return refuse(LinkFault::BadVertexIndex);
+        }
+    for (std::size_t f = 0; f < faceTotal; ++f)
+        if (out.faceMaterial(f) > materialCount)
+            return refuse(LinkFault::BadFaceMaterial);
+    return result;
+}
+
+MeshCheck checkMeshBlock(std::span<const std::uint8_t> view, std::uint32_t writerBase)
+{
+    return MeshBlockChecker::check(view, writerBase);
+}
+
+std::uint32_t MeshBlockView::u32(int array, std::size_t i, std::size_t bytes) const
+{
+    return loadU32le(m_block + m_offsets[static_cast<std::size_t>(array)] + bytes * i);
+}
+
+std::uint16_t MeshBlockView::u16(int array, std::size_t i) const
+{
+    return loadU16le(m_block + m_offsets[static_cast<std::size_t>(array)] + 2 * i);
+}
+
+float MeshBlockView::f32(int array, std::size_t i) const { return ByteReader::bitsToFloat(u32(array, i, 4)); }
+
+LinkMesh MeshBlockView::decode() const
+{
+    LinkMesh mesh;
+    if (!m_block)
+        return mesh;
+    mesh.objects = m_objects;
+    mesh.materials = m_materials;
+    mesh.resize(m_vertexCount, m_faceCount);
+    forEachDataArray(mesh, [&](std::size_t id, auto& values) { getArray(m_block + m_offsets[id], values); });
+    return mesh;
+}
+
+MeshRead readMeshBlock(std::span<const std::uint8_t> view, std::uint32_t writerBase)
+{
+    MeshRead result;
+    MeshCheck checked = checkMeshBlock(view, writerBase);
+    result.fault = checked.fault;
+    if (checked.fault == LinkFault::None)
+        result.mesh = checked.block.decode();
     return result;
 }
 

@@ -159,6 +159,51 @@ std::optional<std::size_t> returnBlockSize(const LinkReturn& block);
 LinkFault writeMeshBlock(const LinkMesh& mesh, std::span<std::uint8_t> view, std::uint32_t base);
 LinkFault writeReturnBlock(const LinkReturn& block, std::span<std::uint8_t> view, std::uint32_t base);
 
+// A checked mesh block, read where it lies: the counts, objects and materials are
+// decoded (they are small), the per-vertex and per-face values are read from the view
+// when asked for, so checking a block copies none of its arrays. Valid while the view
+// it was checked in stays mapped; indices must be below the counts.
+class MeshBlockView {
+public:
+    std::int32_t vertexCount() const { return m_vertexCount; }
+    std::int32_t faceCount() const { return m_faceCount; }
+    const std::vector<LinkObject>& objects() const { return m_objects; }
+    const std::vector<LinkMaterial>& materials() const { return m_materials; }
+
+    float vertex(int axis, std::size_t v) const { return f32(kVertexArray + axis, v); }
+    std::int32_t cornerUV(int k, std::size_t f) const { return i32(kCornerUVArray + k, f); } // U(a), V(a), U(b), ...
+    float faceNormal(int axis, std::size_t f) const { return f32(kFaceNormalArray + axis, f); }
+    std::int32_t corner(int k, std::size_t f) const { return i32(kCornerArray + k, f); }
+    float cornerNormal(int k, std::size_t f) const { return f32(kCornerNormalArray + k, f); }
+    std::uint16_t edgeFlags(std::size_t f) const { return u16(kEdgeFlagsArray, f); }
+    std::uint32_t smoothing(std::size_t f) const { return u32(kSmoothingArray, f, 4); }
+    std::uint16_t faceMaterial(std::size_t f) const { return u16(kFaceMaterialArray, f); }
+
+    // Every array copied out (the pixel spans still point into the view).
+    LinkMesh decode() const;
+
+private:
+    friend struct MeshBlockChecker;
+    static constexpr int kCornerUVArray = 2, kVertexArray = 8, kFaceNormalArray = 11, kCornerArray = 14,
+                         kCornerNormalArray = 17, kEdgeFlagsArray = 26, kSmoothingArray = 27, kFaceMaterialArray = 28,
+                         kArrayCount = 29;
+    std::uint32_t u32(int array, std::size_t i, std::size_t bytes) const;
+    std::uint16_t u16(int array, std::size_t i) const;
+    std::int32_t i32(int array, std::size_t i) const { return static_cast<std::int32_t>(u32(array, i, 4)); }
+    float f32(int array, std::size_t i) const;
+
+    const std::uint8_t* m_block = nullptr;
+    std::array<std::size_t, kArrayCount> m_offsets{};
+    std::int32_t m_vertexCount = 0;
+    std::int32_t m_faceCount = 0;
+    std::vector<LinkObject> m_objects;
+    std::vector<LinkMaterial> m_materials;
+};
+
+struct MeshCheck {
+    LinkFault fault = LinkFault::None;
+    MeshBlockView block; // empty unless fault is None
+};
 struct MeshRead {
     LinkFault fault = LinkFault::None;
     LinkMesh mesh; // empty unless fault is None
@@ -168,7 +213,9 @@ struct ReturnRead {
     LinkReturn block;
 };
 
-// Reads a whole mapped view; writerBase is the base the writer announced.
+// Checks a whole mapped view; writerBase is the base the writer announced.
+MeshCheck checkMeshBlock(std::span<const std::uint8_t> view, std::uint32_t writerBase);
+// The same, decoded into arrays of its own.
 MeshRead readMeshBlock(std::span<const std::uint8_t> view, std::uint32_t writerBase);
 ReturnRead readReturnBlock(std::span<const std::uint8_t> view, std::uint32_t writerBase);
 

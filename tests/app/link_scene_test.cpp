@@ -83,9 +83,13 @@ TEST(LinkScene, MeshBlockContentBecomesAnImportedModel)
 {
     std::vector<std::uint8_t> colour, opacity;
     const link::LinkMesh mesh = smallMesh(colour, opacity);
+    std::vector<std::uint8_t> block(link::meshBlockSize(mesh).value());
+    ASSERT_EQ(link::writeMeshBlock(mesh, block, 0x100), link::LinkFault::None);
+    const link::MeshCheck checked = link::checkMeshBlock(block, 0x100);
+    ASSERT_EQ(checked.fault, link::LinkFault::None);
     test::ScriptedUi ui;
     for (const link::HostKind kind : {link::HostKind::Max, link::HostKind::SoftImage}) {
-        auto model = modelFromLink(mesh, kind, ui);
+        auto model = modelFromLink(checked.block, kind, ui);
         ASSERT_TRUE(model);
         const Scene& s = model->scene;
         EXPECT_EQ(s.objectCount, 1);

@@ -22,9 +22,9 @@ void receiveThroughBlock(const HostScene& sent, link::HostKind kind, Session& pa
 {
     std::vector<std::uint8_t> block(link::meshBlockSize(sent.mesh).value());
     ASSERT_EQ(link::writeMeshBlock(sent.mesh, block, 0xFFFF0000u), link::LinkFault::None);
-    const link::MeshRead read = link::readMeshBlock(block, 0xFFFF0000u);
-    ASSERT_EQ(read.fault, link::LinkFault::None);
-    auto model = modelFromLink(read.mesh, kind, painter.ui());
+    const link::MeshCheck checked = link::checkMeshBlock(block, 0xFFFF0000u);
+    ASSERT_EQ(checked.fault, link::LinkFault::None);
+    auto model = modelFromLink(checked.block, kind, painter.ui());
     ASSERT_TRUE(model);
     installModel(painter, std::move(*model), "3D Scene");
 }
