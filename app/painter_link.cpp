@@ -148,6 +148,8 @@ void PainterLink::receiveMesh(platform::LinkWindowId host, std::uint32_t hostBas
         m_session.freeScene();
         ui.message(kSceneBuildFailedText, "", MessageIcon::Stop);
         ui.setStatusText("Ready");
+        if (m_events.sceneLost)
+            m_events.sceneLost();
         return;
     }
     ui.setStatusText("Ready");

@@ -64,6 +64,7 @@ public:
         std::function<void()> bringToFront;      // show the main window and raise it
         std::function<void()> closeFloatingPanel; // before the scene is replaced
         std::function<void()> sceneReceived;     // a received scene is installed (redraw, scripts)
+        std::function<void()> sceneLost;         // the build failed: the scene is empty now
         std::function<void()> returnCollected;   // the host took the return block
         std::function<void()> returnTimedOut;    // it did not, within the return time-out
     };

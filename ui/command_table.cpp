@@ -181,6 +181,7 @@ constexpr ToolbarButton kPositionToolbar[] = {
 };
 
 constexpr CommandId kBuilt[] = {
+    ThreeDOut,
     EditUndo,
     EditUndoSingle,
     EditRedo,
