@@ -54,10 +54,14 @@ void installModel(Session& session, ImportedModel&& model, const std::filesystem
     UiServices& ui = session.ui();
     switch (model.normals) {
     case NormalRule::SmoothingGroups:
+    case NormalRule::SmoothingGroupsGivenFaces:
         ui.setStatusText(std::string(kNormalsStatusPrefix) + path.string() + std::string(kPleaseWait));
         ui.progressBegin(kNormalsProgressTitle, scene.faceCount);
-        computeNormals(scene, false, [&ui](int done, int) { ui.progressStep(done); });
+        computeNormals(scene, model.normals == NormalRule::SmoothingGroupsGivenFaces,
+                       [&ui](int done, int) { ui.progressStep(done); });
         ui.progressEnd();
+        break;
+    case NormalRule::Given:
         break;
     case NormalRule::SmoothingAngle:
         ui.progressBegin(kSmoothingProgressTitle, kPercent);
@@ -69,7 +73,7 @@ void installModel(Session& session, ImportedModel&& model, const std::filesystem
         });
         ui.progressEnd();
         break;
-    case NormalRule::Given:
+    case NormalRule::GivenCorners:
         computeFaceNormals(scene);
         break;
     }

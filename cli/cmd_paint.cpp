@@ -8,6 +8,7 @@
 #include "cli/batch_scene.h"
 #include "cli/commands.h"
 #include "cli/paint_options.h"
+#include "cli/paint_stroke.h"
 #include "paint/effect_catalogue.h"
 #include "paint/layer_commands.h"
 #include "tools/brush_tool.h"
@@ -16,11 +17,14 @@
 #include "interaction/view_interaction.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
+#include <string_view>
 
 namespace daub::cli {
 
@@ -144,9 +148,10 @@ std::unique_ptr<Paint> paintFromFile(const std::string& file, const std::string&
     return namedEntry(loaded, table.paints, file, name, "paint", err);
 }
 
-int runPaint(const ParsedArgs& args, std::ostream& out, std::ostream& err)
+} // namespace
+
+std::optional<int> paintStroke(BatchSession& batch, const ParsedArgs& args, std::string_view who, std::ostream& err)
 {
-    const auto& files = args.positionals();
     std::vector<Point> stroke = args.get<std::vector<Point>>("--stroke").value();
     const std::string brushName = args.get<std::string>("--brush").value_or("");
     const std::string paintName = args.get<std::string>("--paint").value_or("");
@@ -154,17 +159,11 @@ int runPaint(const ParsedArgs& args, std::ostream& out, std::ostream& err)
     const auto strength = args.get<int>("--strength");
     const int scale = args.get<int>("--scale").value();
     const BatchViewOptions view = viewOptionsFrom(args);
-    const BatchLoadOptions options = loadOptionsFrom(args);
     PaintOptions paintOptions;
-    if (!readPaintOptions(args, paintOptions, err)) {
-        err << "usage: daubwerk-cli " << usageLine(kPaintCommand) << '\n';
-        return kStatusUsage;
-    }
+    if (!readPaintOptions(args, paintOptions, err))
+        return std::nullopt;
 
-    BatchSession batch(err);
     Session& session = batch.session();
-    if (!batch.load(files[0], options))
-        return kStatusFailed;
     const auto brushFile = args.get<std::string>("--brushes");
     const auto paintFile = args.get<std::string>("--paints");
     std::optional<BorrowedEntry<Brush>> borrowedBrush;
@@ -172,24 +171,24 @@ int runPaint(const ParsedArgs& args, std::ostream& out, std::ostream& err)
     if (brushFile && !brushName.empty()) {
         auto brush = brushFromFile(*brushFile, brushName, err);
         if (!brush)
-            return kStatusFailed;
+            return std::nullopt;
         borrowedBrush.emplace(session.brushes.brushes, session.brushes.current, std::move(brush));
     } else if (!brushName.empty() && !selectByName(session.brushes.brushes, session.brushes.current, brushName)) {
-        err << "daubwerk-cli paint: no brush named '" << brushName << "'\n";
-        return kStatusFailed;
+        err << who << ": no brush named '" << brushName << "'\n";
+        return std::nullopt;
     }
     if (paintFile && !paintName.empty()) {
         auto paint = paintFromFile(*paintFile, paintName, err);
         if (!paint)
-            return kStatusFailed;
+            return std::nullopt;
         borrowedPaint.emplace(session.paints.paints, session.paints.current, std::move(paint));
     } else if (!paintName.empty() && !selectByName(session.paints.paints, session.paints.current, paintName)) {
-        err << "daubwerk-cli paint: no paint named '" << paintName << "'\n";
-        return kStatusFailed;
+        err << who << ": no paint named '" << paintName << "'\n";
+        return std::nullopt;
     }
     applyPaintOptions(paintOptions, session.paints.currentPaint(), session.paintValues);
     if (!loadBitmapPaintImages(session, err))
-        return kStatusFailed;
+        return std::nullopt;
     std::uint32_t& fg = session.paintValues.foreground;
     if (colour) // RRGGBB as typed; the word keeps red in its low byte
         fg = (fg & 0xFF000000u) | ((*colour >> 16) & 0xFF) | (*colour & 0xFF00) | ((*colour & 0xFF) << 16);
@@ -202,8 +201,8 @@ int runPaint(const ParsedArgs& args, std::ostream& out, std::ostream& err)
 
     Renderer renderer;
     if (!batch.setUpView(renderer, view, static_cast<int>(session.renderLevel))) {
-        err << "daubwerk-cli paint: cannot make a " << view.frame.width << "x" << view.frame.height << " frame\n";
-        return kStatusFailed;
+        err << who << ": cannot make a " << view.frame.width << "x" << view.frame.height << " frame\n";
+        return std::nullopt;
     }
     Scene& scene = session.scene;
 
@@ -211,8 +210,8 @@ int runPaint(const ParsedArgs& args, std::ostream& out, std::ostream& err)
         const Point at = *paintOptions.cloneSource;
         const auto source = pickCloneSource(scene, at);
         if (!source) {
-            err << "daubwerk-cli paint: --clone-source " << at.x << "," << at.y << " is not on a paintable surface\n";
-            return kStatusFailed;
+            err << who << ": --clone-source " << at.x << "," << at.y << " is not on a paintable surface\n";
+            return std::nullopt;
         }
         session.cloneSource = source;
         session.currentTool = Tool::Clone;
@@ -237,14 +236,36 @@ int runPaint(const ParsedArgs& args, std::ostream& out, std::ostream& err)
         interaction.move({stroke[i].x, stroke[i].y});
     interaction.release({stroke.back().x, stroke.back().y});
 
+    // The entries borrowed from data files leave the tables before anything is saved.
     if (borrowedBrush)
         borrowedBrush->giveBack();
     if (borrowedPaint)
         borrowedPaint->giveBack();
     session.headMask.build(session.brushes.currentBrush(), scale);
+    return brush.dabsPainted();
+}
+
+namespace {
+
+int runPaint(const ParsedArgs& args, std::ostream& out, std::ostream& err)
+{
+    const auto& files = args.positionals();
+    // Bad effect options are usage errors, found before any file is opened.
+    PaintOptions checked;
+    if (!readPaintOptions(args, checked, err)) {
+        err << "usage: daubwerk-cli " << usageLine(kPaintCommand) << '\n';
+        return kStatusUsage;
+    }
+    BatchSession batch(err);
+    Session& session = batch.session();
+    if (!batch.load(files[0], loadOptionsFrom(args)))
+        return kStatusFailed;
+    const auto dabs = paintStroke(batch, args, "daubwerk-cli paint", err);
+    if (!dabs)
+        return kStatusFailed;
     if (!saveDocumentTo(session, files[1]))
         return kStatusFailed;
-    out << session.documentPath << '\n' << brush.dabsPainted() << " dabs\n";
+    out << session.documentPath << '\n' << *dabs << " dabs\n";
     return 0;
 }
 
@@ -254,7 +275,9 @@ constexpr PositionalSpec kPaintArguments[] = {
     {"IN", "the model (opened as convert does) or project to paint on"},
     {"OUT.dwk", "the project to write"},
 };
-constexpr OptionSpec kPaintOptions[] = {
+// A stroke alone: the paint command without its files and load options, and so also
+// one line of a serve paint script.
+constexpr OptionSpec kStrokeOptions[] = {
     {.name = "--stroke", .kind = ValueKind::Points, .placeholder = "\"x,y x,y ...\"",
      .help = "the points the pointer goes through, in view pixels from the top left", .required = true},
     {.name = "--raw-events", .help = "report only the points given, one brush event each"},
@@ -303,9 +326,17 @@ constexpr OptionSpec kPaintOptions[] = {
     {.name = "--seed", .kind = ValueKind::Int, .placeholder = "N",
      .help = "the seed of the procedural paints' noise (Marbled, Cloud Effect); 0 at start-up",
      .max = std::numeric_limits<int>::max()},
-    kMapPathOption,
-    kTextureSizeOption,
 };
+
+constexpr auto kPaintOptions = [] {
+    std::array<OptionSpec, std::size(kStrokeOptions) + 2> all{};
+    std::copy(std::begin(kStrokeOptions), std::end(kStrokeOptions), all.begin());
+    all[std::size(kStrokeOptions)] = kMapPathOption;
+    all[std::size(kStrokeOptions) + 1] = kTextureSizeOption;
+    return all;
+}();
+
+int runStrokeLine(const ParsedArgs&, std::ostream&, std::ostream&) { return 0; }
 
 } // namespace
 
@@ -319,5 +350,79 @@ constexpr Command kPaintCommand{
              "as a steady mouse does; --raw-events reports only the points given. The effect options set\n"
              "their fields on the current paint (--paint, else the default paint).",
 };
+
+} // namespace daub::cli
+
+namespace daub::cli {
+
+namespace {
+
+constexpr Command kStrokeLineCommand{
+    .name = "paint-script line",
+    .summary = "One stroke of a paint script",
+    .options = kStrokeOptions,
+    .run = &runStrokeLine,
+};
+
+// Splits a line into words at blanks; double quotes group blanks into a word.
+std::optional<std::vector<std::string>> splitWords(std::string_view line)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false, quoted = false;
+    for (const char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if ((c == ' ' || c == '\t') && !quoted) {
+            if (inWord)
+                words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (quoted)
+        return std::nullopt;
+    if (inWord)
+        words.push_back(std::move(word));
+    return words;
+}
+
+} // namespace
+
+std::optional<std::vector<ParsedArgs>> readPaintScript(std::string_view text, std::string_view who, std::ostream& err)
+{
+    std::vector<ParsedArgs> lines;
+    int number = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        const auto first = line.find_first_not_of(" \t");
+        if (first == std::string_view::npos || line[first] == '#')
+            continue;
+        const auto words = splitWords(line);
+        ParsedArgs parsed(kStrokeLineCommand);
+        std::ostringstream why;
+        if (!words || parseArguments(*words, parsed, why) != ParseStatus::Ok) {
+            std::string reason = words ? why.str() : "a quote is not closed\n";
+            err << who << ": paint script line " << number << ": " << reason;
+            if (reason.empty() || reason.back() != '\n')
+                err << '\n';
+            return std::nullopt;
+        }
+        lines.push_back(std::move(parsed));
+    }
+    return lines;
+}
 
 } // namespace daub::cli

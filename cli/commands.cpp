@@ -7,8 +7,9 @@ namespace daub::cli {
 std::span<const Command* const> commands()
 {
     // Keep the README's CLI section in step with the commands' tables.
-    static constexpr std::array<const Command*, 6> kCommands{
+    static constexpr std::array<const Command*, 7> kCommands{
         &kInfoCommand, &kConvertCommand, &kExportMapsCommand, &kExportGltfCommand, &kRenderCommand, &kPaintCommand,
+        &kServeCommand,
     };
     return kCommands;
 }

@@ -18,6 +18,7 @@ extern const Command kExportMapsCommand;
 extern const Command kExportGltfCommand;
 extern const Command kRenderCommand;
 extern const Command kPaintCommand;
+extern const Command kServeCommand;
 
 // In the order the program's --help lists them.
 std::span<const Command* const> commands();

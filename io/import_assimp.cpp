@@ -376,7 +376,7 @@ AssimpImport convertAssimpScene(const aiScene& in)
         firstFace = at;
         firstVertex += mesh.mNumVertices;
     }
-    result.model.normals = allHaveNormals ? NormalRule::Given : NormalRule::SmoothingGroups;
+    result.model.normals = allHaveNormals ? NormalRule::GivenCorners : NormalRule::SmoothingGroups;
     result.ok = true;
     return result;
 }

@@ -14,7 +14,11 @@ namespace daub {
 enum class NormalRule {
     SmoothingGroups, // faces of an object in the same smoothing group share normals
     SmoothingAngle,  // faces of a material within its smoothing angle share normals
-    Given,           // the file's own, already in the corner normals; only face normals are made
+    // As SmoothingGroups, but from the face normals the model came with (a host
+    // sends them; they are not made again from the vertices).
+    SmoothingGroupsGivenFaces,
+    Given,           // face and corner normals came with the model and are kept
+    GivenCorners,    // the file's own corner normals are kept; face normals are made
 };
 
 struct ImportedModel {

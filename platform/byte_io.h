@@ -150,6 +150,28 @@ private:
     bool m_failed = false;
 };
 
+// Little-endian stores and loads at a raw position, for callers that checked the
+// whole range once (an array laid into a block) and then write or read its elements.
+inline void storeU16le(std::uint8_t* p, std::uint16_t v)
+{
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+inline void storeU32le(std::uint8_t* p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+inline std::uint16_t loadU16le(const std::uint8_t* p)
+{
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+inline std::uint32_t loadU32le(const std::uint8_t* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
 class ByteWriter {
 public:
     std::vector<std::uint8_t>& buffer() { return m_out; }

@@ -9,9 +9,15 @@
 #include <fcntl.h>
 #include <string>
 #include <string_view>
+#include <poll.h>
+#include <random>
 #include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace daub::platform {
@@ -325,6 +331,372 @@ bool AtomTable::remove(std::string_view name)
         return held ? Edit::Changed : Edit::Unchanged;
     });
     return ok && held;
+}
+
+void AtomTable::removeAll(std::string_view name)
+{
+    if (isValidAtomName(name))
+        ::unlink((m_dir / std::string(name)).c_str());
+}
+
+// ---------------------------------------------------------------------------------
+// Windows and messages
+
+namespace {
+
+// A posted message on the wire: magic, wParam, lParam (little-endian), then the
+// name's bytes to the end of the datagram.
+constexpr char kMessageMagic[4] = {'D', 'L', 'M', '1'};
+constexpr std::size_t kMessageHeaderBytes = 12;
+constexpr std::size_t kMaxMessageNameLength = 255;
+constexpr std::string_view kWindowPrefix = "window-";
+constexpr int kWindowIdAttempts = 16;
+
+bool socketAddress(const std::filesystem::path& path, sockaddr_un& address)
+{
+    address = {};
+    address.sun_family = AF_UNIX;
+    const std::string text = path.string();
+    if (text.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+    return true;
+}
+
+void putU32(char* out, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<char>(v >> (8 * i));
+}
+
+std::uint32_t getU32(const char* in)
+{
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[i])) << (8 * i);
+    return v;
+}
+
+std::optional<LinkMessage> decodeMessage(const char* data, std::size_t size)
+{
+    if (size <= kMessageHeaderBytes || size > kMessageHeaderBytes + kMaxMessageNameLength ||
+        std::memcmp(data, kMessageMagic, sizeof kMessageMagic) != 0)
+        return std::nullopt;
+    LinkMessage message;
+    message.wParam = getU32(data + 4);
+    message.lParam = getU32(data + 8);
+    message.name.assign(data + kMessageHeaderBytes, size - kMessageHeaderBytes);
+    return message;
+}
+
+std::optional<LinkWindowId> windowIdOf(std::string_view fileName)
+{
+    if (fileName.size() != kWindowPrefix.size() + 8 || fileName.substr(0, kWindowPrefix.size()) != kWindowPrefix)
+        return std::nullopt;
+    LinkWindowId id = 0;
+    for (const char c : fileName.substr(kWindowPrefix.size())) {
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else
+            return std::nullopt;
+        id = (id << 4) | static_cast<LinkWindowId>(digit);
+    }
+    return id == 0 ? std::nullopt : std::optional<LinkWindowId>(id);
+}
+
+// True when a socket file has nobody behind it: its process was killed.
+bool socketIsStale(const std::filesystem::path& path)
+{
+    sockaddr_un address;
+    if (!socketAddress(path, address))
+        return false;
+    const int probe = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (probe < 0)
+        return false;
+    const bool stale = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+                       errno == ECONNREFUSED;
+    ::close(probe);
+    return stale;
+}
+
+} // namespace
+
+std::filesystem::path linkWindowPath(const std::filesystem::path& directory, LinkWindowId id)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%08x", std::string(kWindowPrefix).c_str(), static_cast<unsigned>(id));
+    return directory / name;
+}
+
+std::optional<LinkWindow> LinkWindow::open(const std::filesystem::path& directory)
+{
+    std::random_device entropy;
+    std::uniform_int_distribution<LinkWindowId> ids(1, 0xFFFFFFFFu);
+    for (int attempt = 0; attempt < kWindowIdAttempts; ++attempt) {
+        const LinkWindowId id = ids(entropy);
+        const auto path = linkWindowPath(directory, id);
+        sockaddr_un address;
+        if (!socketAddress(path, address))
+            return std::nullopt;
+        const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0)
+            return std::nullopt;
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+            return LinkWindow(directory, id, fd);
+        const int error = errno;
+        ::close(fd);
+        if (error != EADDRINUSE)
+            return std::nullopt;
+        // The id is taken; by a killed process's leftover, the name is free again.
+        if (socketIsStale(path))
+            ::unlink(path.c_str());
+    }
+    return std::nullopt;
+}
+
+LinkWindow::LinkWindow(std::filesystem::path directory, LinkWindowId id, int fd)
+    : m_dir(std::move(directory)), m_id(id), m_fd(fd)
+{
+}
+
+LinkWindow::LinkWindow(LinkWindow&& other) noexcept
+    : m_dir(std::move(other.m_dir)), m_id(std::exchange(other.m_id, 0)), m_fd(std::exchange(other.m_fd, -1))
+{
+}
+
+LinkWindow& LinkWindow::operator=(LinkWindow&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_dir = std::move(other.m_dir);
+        m_id = std::exchange(other.m_id, 0);
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+LinkWindow::~LinkWindow() { close(); }
+
+void LinkWindow::close()
+{
+    if (m_fd < 0)
+        return;
+    ::unlink(linkWindowPath(m_dir, m_id).c_str());
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+bool LinkWindow::post(LinkWindowId target, const LinkMessage& message) const
+{
+    if (m_fd < 0 || target == 0 || message.name.empty() || message.name.size() > kMaxMessageNameLength)
+        return false;
+    const auto path = linkWindowPath(m_dir, target);
+    sockaddr_un address;
+    if (!socketAddress(path, address))
+        return false;
+    char datagram[kMessageHeaderBytes + kMaxMessageNameLength];
+    std::memcpy(datagram, kMessageMagic, sizeof kMessageMagic);
+    putU32(datagram + 4, message.wParam);
+    putU32(datagram + 8, message.lParam);
+    std::memcpy(datagram + kMessageHeaderBytes, message.name.data(), message.name.size());
+    const std::size_t size = kMessageHeaderBytes + message.name.size();
+    ssize_t sent;
+    do
+        sent = ::sendto(m_fd, datagram, size, MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address),
+                        sizeof address);
+    while (sent < 0 && errno == EINTR);
+    if (sent < 0 && errno == ECONNREFUSED)
+        ::unlink(path.c_str()); // left by a killed process
+    return sent == static_cast<ssize_t>(size);
+}
+
+int LinkWindow::broadcast(const LinkMessage& message) const
+{
+    int reached = 0;
+    std::error_code ec;
+    std::vector<LinkWindowId> targets;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir, ec)) {
+        const auto id = windowIdOf(entry.path().filename().string());
+        if (id && *id != m_id)
+            targets.push_back(*id);
+    }
+    for (const LinkWindowId id : targets)
+        reached += post(id, message) ? 1 : 0;
+    return reached;
+}
+
+std::optional<LinkMessage> LinkWindow::receive() const
+{
+    char datagram[kMessageHeaderBytes + kMaxMessageNameLength + 1];
+    for (;;) {
+        const ssize_t n = ::recv(m_fd, datagram, sizeof datagram, MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (auto message = decodeMessage(datagram, static_cast<std::size_t>(n)))
+            return message;
+    }
+}
+
+std::optional<LinkMessage> LinkWindow::wait(std::chrono::milliseconds timeout) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (auto message = receive())
+            return message;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return std::nullopt;
+        pollfd p{m_fd, POLLIN, 0};
+        ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 0x7FFFFFFF)));
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// Shared memory
+
+std::string SharedBlock::systemName(const std::filesystem::path& directory, std::string_view name)
+{
+    // FNV-1a of the directory: runs with different runtime directories (users,
+    // tests) get different objects in the one system-wide namespace.
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const char c : directory.string()) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ull;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "/daubwerk-%u-%016llx-", static_cast<unsigned>(::getuid()),
+                  static_cast<unsigned long long>(hash));
+    return text + std::string(name);
+}
+
+bool SharedBlock::heldByCreator(const std::filesystem::path& directory, std::string_view name)
+{
+    const auto lockPath = directory / (std::string(name) + ".lock");
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+SharedBlock SharedBlock::create(const std::filesystem::path& directory, std::string_view name, std::size_t byteSize,
+                                Error& error)
+{
+    SharedBlock block;
+    block.m_dir = directory;
+    block.m_name = name;
+    block.m_systemName = systemName(directory, name);
+    // The creator holds an exclusive lock on the name's lock file for as long as it
+    // holds the mapping. The kernel drops it when the process dies, so a lock that
+    // can be had means any mapping of the name was left by a killed process.
+    const auto lockPath = directory / (std::string(name) + ".lock");
+    block.m_lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (block.m_lockFd < 0) {
+        error = Error::CreateFailed;
+        return SharedBlock();
+    }
+    if (::flock(block.m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+        error = errno == EWOULDBLOCK ? Error::AlreadyExists : Error::CreateFailed;
+        return SharedBlock();
+    }
+    ::shm_unlink(block.m_systemName.c_str()); // stale, if there is one
+    const int fd = ::shm_open(block.m_systemName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = errno == EEXIST ? Error::AlreadyExists : Error::CreateFailed;
+        return SharedBlock();
+    }
+    block.m_fd = fd;
+    block.m_creator = true;
+    if (byteSize == 0 || ::ftruncate(fd, static_cast<off_t>(byteSize)) != 0) {
+        block.release();
+        error = Error::CreateFailed;
+        return SharedBlock();
+    }
+    void* view = ::mmap(nullptr, byteSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (view == MAP_FAILED) {
+        block.release();
+        error = Error::MapFailed;
+        return SharedBlock();
+    }
+    block.m_view = view;
+    block.m_size = byteSize;
+    error = Error::None;
+    return block;
+}
+
+SharedBlock SharedBlock::open(const std::filesystem::path& directory, std::string_view name, Error& error)
+{
+    SharedBlock block;
+    block.m_dir = directory;
+    block.m_name = name;
+    block.m_systemName = systemName(directory, name);
+    const int fd = ::shm_open(block.m_systemName.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0);
+    struct stat st{};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_uid != ::getuid() || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        error = Error::OpenFailed;
+        return SharedBlock();
+    }
+    block.m_fd = fd;
+    const auto size = static_cast<std::size_t>(st.st_size);
+    void* view = size == 0 ? MAP_FAILED : ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (view == MAP_FAILED) {
+        block.release();
+        error = Error::MapFailed;
+        return SharedBlock();
+    }
+    block.m_view = view;
+    block.m_size = size;
+    error = Error::None;
+    return block;
+}
+
+SharedBlock::SharedBlock(SharedBlock&& other) noexcept { *this = std::move(other); }
+
+SharedBlock& SharedBlock::operator=(SharedBlock&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_dir = std::move(other.m_dir);
+        m_name = std::move(other.m_name);
+        m_systemName = std::move(other.m_systemName);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_view = std::exchange(other.m_view, nullptr);
+        m_size = std::exchange(other.m_size, 0);
+        m_creator = std::exchange(other.m_creator, false);
+        m_lockFd = std::exchange(other.m_lockFd, -1);
+    }
+    return *this;
+}
+
+SharedBlock::~SharedBlock() { release(); }
+
+void SharedBlock::unmap()
+{
+    if (m_view)
+        ::munmap(m_view, m_size);
+    m_view = nullptr;
+}
+
+void SharedBlock::release()
+{
+    unmap();
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    if (m_creator)
+        ::shm_unlink(m_systemName.c_str());
+    m_creator = false;
+    if (m_lockFd >= 0)
+        ::close(m_lockFd); // lets the next creator have the name
+    m_lockFd = -1;
 }
 
 } // namespace daub::platform

@@ -15,12 +15,12 @@ FLOORS = [
     ["platform"],
     ["model"],
     ["paint", "render"],
-    ["io"],
+    ["io", "link"],
     ["session"],
     ["interaction"],
     ["tools"],
     ["app"],
-    ["cli", "ui", "plugins"],
+    ["cli", "ui", "plugins", "hosts"],
 ]
 
 RANK = {folder: rank for rank, row in enumerate(FLOORS) for folder in row}

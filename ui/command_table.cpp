@@ -190,6 +190,7 @@ constexpr CommandPrompt kPrompts[] = {
 };
 
 constexpr CommandId kBuilt[] = {
+    ThreeDOut,
     EditUndo,
     EditUndoSingle,
     EditRedo,

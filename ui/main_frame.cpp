@@ -2,6 +2,10 @@
 
 #include "app/data_file_commands.h"
 #include "app/record_editing.h"
+#include "app/painter_link.h"
+#include "ui/link_endpoint.h"
+#include "ui/three_d_out_dock.h"
+
 #include "app/document.h"
 #include "app/render_maps.h"
 #include "io/model_formats.h"
@@ -57,6 +61,7 @@ CMainFrame::CMainFrame(Session& session, Application* application, QWidget* pare
     buildPositionToolbar();
     bindAccelerators();
     buildDocks();
+    openLink();
     m_sixAxis = new SixAxisInput(session, *m_view, this);
     connect(m_sixAxis, &SixAxisInput::windowRequested, this, &CMainFrame::handleSixAxisRequest);
     connect(m_view, &CDaubwerkView::pointerEventHandled, this, &CMainFrame::refreshUndoCommands);
@@ -83,7 +88,7 @@ CMainFrame::~CMainFrame()
 {
     // The docks close (and say so) while the base class deletes its children,
     // after this frame's members are gone.
-    for (QDockWidget* dock : std::initializer_list<QDockWidget*>{m_bookmarks, m_objects, m_lights, m_layers})
+    for (QDockWidget* dock : std::initializer_list<QDockWidget*>{m_bookmarks, m_objects, m_lights, m_layers, m_threeDOut})
         if (dock)
             dock->disconnect(this);
 }
@@ -290,6 +295,9 @@ void CMainFrame::runCommand(CommandId id)
     case CommandId::PrefUndo:
         showUndoPreferences();
         break;
+    case CommandId::ThreeDOut:
+        showThreeDOut();
+        break;
     case CommandId::PrefSpaceWare:
         ensureSixAxisWindow().showNormal();
         m_sixAxisWindow->raise();
@@ -400,6 +408,14 @@ void CMainFrame::buildDocks()
         if (m_paintSettings)
             m_paintSettings->refreshPreview();
     });
+    m_threeDOut = new ThreeDOutDock(m_session, [this] {
+        if (m_link)
+            m_link->painter().sendReturn();
+        else
+            m_session.ui().message(kCommunicationsLostText, "", MessageIcon::Stop);
+    }, this);
+    addDockWidget(Qt::RightDockWidgetArea, m_threeDOut);
+    m_threeDOut->hide();
     const std::pair<QDockWidget*, CommandId> docks[] = {
         {m_bookmarks, CommandId::WindowBookmarks},
         {m_objects, CommandId::WindowObjects},
@@ -474,6 +490,12 @@ bool CMainFrame::openFile(const QString& path)
     const bool opened = openDocument(m_session, std::filesystem::path(path.toStdString()), options);
     QApplication::restoreOverrideCursor();
     refreshRecentFiles();
+    sceneReplaced();
+    return opened;
+}
+
+void CMainFrame::sceneReplaced()
+{
     m_view->sceneChanged();
     m_bookmarks->refresh();
     m_objects->refresh();
@@ -484,7 +506,37 @@ bool CMainFrame::openFile(const QString& path)
     refreshSceneCommands();
     refreshUndoCommands();
     refreshTitle();
-    return opened;
+}
+
+void CMainFrame::openLink()
+{
+    PainterLink::Events events;
+    events.bringToFront = [this] {
+        showNormal();
+        raise();
+        activateWindow();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    };
+    events.sceneReceived = [this] {
+        QApplication::restoreOverrideCursor();
+        sceneReplaced();
+    };
+    events.sceneLost = [this] {
+        QApplication::restoreOverrideCursor();
+        sceneReplaced();
+    };
+    m_link = LinkEndpoint::open(m_session, std::move(events), this);
+}
+
+void CMainFrame::showThreeDOut()
+{
+    if (m_session.scene.empty())
+        return;
+    for (QDockWidget* dock : std::initializer_list<QDockWidget*>{m_bookmarks, m_objects, m_lights, m_layers})
+        dock->hide();
+    m_threeDOut->refresh();
+    m_threeDOut->show();
+    m_threeDOut->raise();
 }
 
 void CMainFrame::openStartUpFile()

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -31,6 +32,8 @@ class PaintControlsDock;
 class SixAxisInput;
 class SixAxisWindow;
 class ObjectsDock;
+class LinkEndpoint;
+class ThreeDOutDock;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -46,6 +49,9 @@ public:
     LightsDock* lightsDock() const { return m_lights; }
     PaintControlsDock* paintControlsDock() const { return m_paintControls; }
     LayersDock* layersDock() const { return m_layers; }
+    ThreeDOutDock* threeDOutDock() const { return m_threeDOut; }
+    // The painter's end of the host link; null when the link directory was refused.
+    LinkEndpoint* linkEndpoint() const { return m_link.get(); }
     QToolBar* positionToolbar() const { return m_positionToolbar; }
     SixAxisInput* sixAxisInput() const { return m_sixAxis; }
     // The controller's preferences window; null until first shown.
@@ -105,6 +111,10 @@ private:
     // After an editor or the lists changed a table or a current record: the lists,
     // both editors and their previews show it.
     void recordsChanged();
+    void openLink();
+    // After the scene changed under the view (opened, received from a host, lost).
+    void sceneReplaced();
+    void showThreeDOut();
     WindowRect windowRect() const;
 
     Session& m_session;
@@ -116,6 +126,8 @@ private:
     SixAxisInput* m_sixAxis = nullptr; // owned as a child object
     PaintControlsDock* m_paintControls = nullptr;
     LayersDock* m_layers = nullptr;
+    ThreeDOutDock* m_threeDOut = nullptr;
+    std::unique_ptr<LinkEndpoint> m_link;
     QToolBar* m_positionToolbar = nullptr;
     SixAxisWindow* m_sixAxisWindow = nullptr; // a child of the frame, made on first use
     BrushSettingsWindow* m_brushSettings = nullptr; // children of the frame, made on first use

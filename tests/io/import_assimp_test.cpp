@@ -164,7 +164,7 @@ TEST(AssimpConversion, GivenNormalsAreTurnedIntoOurSpaceAndKept)
     scene.mRootNode = node("root", turn, {0});
     AssimpImport r = convertAssimpScene(scene);
     ASSERT_TRUE(r.ok) << r.reason;
-    EXPECT_EQ(r.model.normals, NormalRule::Given);
+    EXPECT_EQ(r.model.normals, NormalRule::GivenCorners);
     const Scene& s = r.model.scene;
     EXPECT_NEAR(s.cornerNormal[0][0], 1.0f, 1e-6f); // normalised and turned
     EXPECT_NEAR(s.cornerNormal[2][0], 0.0f, 1e-6f);
@@ -294,7 +294,7 @@ TEST(AssimpFiles, ObjQuadIsSplitAndItsMtlNamesTheMap)
     ASSERT_EQ(s.materialCount, 1); // not the library's own default material
     EXPECT_EQ(s.materials[1].slot(MapSlotIndex::Colour).fileName(), "maps/brick.png");
     EXPECT_EQ(s.materials[1].slot(MapSlotIndex::Bump).fileName(), "bumps.png");
-    EXPECT_EQ(r.model.normals, NormalRule::Given);
+    EXPECT_EQ(r.model.normals, NormalRule::GivenCorners);
     EXPECT_FLOAT_EQ(s.cornerNormal[1][0], 1.0f);
 }
 

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -176,6 +179,160 @@ TEST(LinkRuntimeDirectory, IsPrivateAndRefusedWhenNot)
         setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
     else
         unsetenv("XDG_RUNTIME_DIR");
+}
+
+// A child process that runs fn and is then killed (ends without cleaning up).
+template <typename Fn>
+void inKilledChild(Fn&& fn)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        fn();
+        _exit(0); // no destructors: whatever it made stays behind, as after a kill
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+}
+
+TEST(LinkWindow, PostsNamedMessagesAndFailsQuietlyToTheDead)
+{
+    test::TempDir dir;
+    auto painter = LinkWindow::open(dir.path());
+    auto host = LinkWindow::open(dir.path());
+    ASSERT_TRUE(painter && host);
+    EXPECT_NE(painter->id(), host->id());
+    EXPECT_TRUE(std::filesystem::exists(linkWindowPath(dir.path(), host->id())));
+
+    EXPECT_FALSE(painter->receive().has_value());
+    ASSERT_TRUE(host->post(painter->id(), {"DaubLink:MaxCalling", host->id(), 0}));
+    ASSERT_TRUE(host->post(painter->id(), {"DaubLink:DaubLinkMaxMesh", 0xFFFFFFFF, 0x80000001}));
+    const auto first = painter->wait(std::chrono::seconds(5));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->name, "DaubLink:MaxCalling");
+    EXPECT_EQ(first->wParam, host->id());
+    const auto second = painter->receive();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->wParam, 0xFFFFFFFFu);
+    EXPECT_EQ(second->lParam, 0x80000001u);
+
+    // Garbage from a stranger is dropped, not taken for a message.
+    const int raw = socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, linkWindowPath(dir.path(), painter->id()).c_str());
+    ASSERT_EQ(sendto(raw, "DLM1xx", 6, 0, reinterpret_cast<sockaddr*>(&address), sizeof address), 6);
+    close(raw);
+    EXPECT_FALSE(painter->receive().has_value());
+
+    // A window that closed, or whose process was killed, takes nothing and says so
+    // only by the result; the killed one's socket is cleaned up.
+    const LinkWindowId closed = host->id();
+    host.reset();
+    EXPECT_FALSE(painter->post(closed, {"DaubLink:DaubLinkReplying", 1, 0}));
+    LinkWindowId killed = 0;
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    inKilledChild([&] {
+        auto window = LinkWindow::open(dir.path());
+        const LinkWindowId id = window ? window->id() : 0;
+        (void)!write(pipeFds[1], &id, sizeof id);
+        _exit(0);
+    });
+    ASSERT_EQ(read(pipeFds[0], &killed, sizeof killed), static_cast<ssize_t>(sizeof killed));
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    ASSERT_NE(killed, 0u);
+    EXPECT_TRUE(std::filesystem::exists(linkWindowPath(dir.path(), killed)));
+    EXPECT_FALSE(painter->post(killed, {"DaubLink:DaubLinkReplying", 1, 0}));
+    EXPECT_FALSE(std::filesystem::exists(linkWindowPath(dir.path(), killed)));
+}
+
+TEST(LinkWindow, BroadcastReachesEveryLiveWindowButItsOwn)
+{
+    test::TempDir dir;
+    auto host = LinkWindow::open(dir.path());
+    auto a = LinkWindow::open(dir.path());
+    auto b = LinkWindow::open(dir.path());
+    ASSERT_TRUE(host && a && b);
+    inKilledChild([&] {
+        auto window = LinkWindow::open(dir.path());
+        _exit(window ? 0 : 1); // killed while its window is open
+    });
+    EXPECT_EQ(host->broadcast({"DaubLink:SICalling", host->id(), 0}), 2);
+    for (const auto* window : {&*a, &*b}) {
+        const auto got = window->wait(std::chrono::seconds(5));
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->name, "DaubLink:SICalling");
+        EXPECT_EQ(got->wParam, host->id());
+    }
+    EXPECT_FALSE(host->receive().has_value());
+    int sockets = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        sockets += entry.path().filename().string().starts_with("window-") ? 1 : 0;
+    EXPECT_EQ(sockets, 3) << "the killed process's socket was removed by the broadcast";
+}
+
+bool systemObjectExists(const std::filesystem::path& dir)
+{
+    return std::filesystem::exists("/dev/shm" + SharedBlock::systemName(dir, kLinkMappingName));
+}
+
+TEST(SharedBlock, OneMappingOfTheNameAtATime)
+{
+    test::TempDir dir;
+    SharedBlock::Error error{};
+    SharedBlock sender = SharedBlock::create(dir.path(), kLinkMappingName, 4096, error);
+    ASSERT_EQ(error, SharedBlock::Error::None);
+    ASSERT_EQ(sender.view().size(), 4096u);
+    EXPECT_EQ(sender.view()[100], 0) << "fresh memory is zero";
+    sender.view()[100] = 42;
+    struct stat st{};
+    ASSERT_EQ(stat(("/dev/shm" + SharedBlock::systemName(dir.path(), kLinkMappingName)).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    sender.unmap();
+    EXPECT_TRUE(sender.held());
+
+    // While the sender holds it, nobody can create another one of the name.
+    SharedBlock second = SharedBlock::create(dir.path(), kLinkMappingName, 4096, error);
+    EXPECT_EQ(error, SharedBlock::Error::AlreadyExists);
+    EXPECT_FALSE(second.held());
+    // Another runtime directory is another namespace.
+    test::TempDir otherDir;
+    SharedBlock elsewhere = SharedBlock::create(otherDir.path(), kLinkMappingName, 16, error);
+    EXPECT_EQ(error, SharedBlock::Error::None);
+
+    SharedBlock receiver = SharedBlock::open(dir.path(), kLinkMappingName, error);
+    ASSERT_EQ(error, SharedBlock::Error::None);
+    ASSERT_EQ(receiver.view().size(), 4096u);
+    EXPECT_EQ(receiver.view()[100], 42);
+    // The sender lets go first; the receiver's view stays good until it is done.
+    sender.release();
+    EXPECT_FALSE(systemObjectExists(dir.path()));
+    EXPECT_EQ(receiver.view()[100], 42);
+    receiver.release();
+
+    SharedBlock gone = SharedBlock::open(dir.path(), kLinkMappingName, error);
+    EXPECT_EQ(error, SharedBlock::Error::OpenFailed);
+    SharedBlock empty = SharedBlock::create(dir.path(), kLinkMappingName, 0, error);
+    EXPECT_EQ(error, SharedBlock::Error::CreateFailed);
+    EXPECT_FALSE(systemObjectExists(dir.path())) << "a failed create leaves nothing";
+}
+
+TEST(SharedBlock, MappingOfAKilledSenderIsStale)
+{
+    test::TempDir dir;
+    inKilledChild([&] {
+        SharedBlock::Error error{};
+        SharedBlock block = SharedBlock::create(dir.path(), kLinkMappingName, 64, error);
+        _exit(block.held() ? 0 : 1); // killed while it holds the mapping
+    });
+    ASSERT_TRUE(systemObjectExists(dir.path()));
+    SharedBlock::Error error{};
+    SharedBlock fresh = SharedBlock::create(dir.path(), kLinkMappingName, 128, error);
+    EXPECT_EQ(error, SharedBlock::Error::None);
+    EXPECT_EQ(fresh.view().size(), 128u);
+    fresh.release();
+    EXPECT_FALSE(systemObjectExists(dir.path()));
 }
 
 } // namespace

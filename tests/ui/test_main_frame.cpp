@@ -63,7 +63,7 @@ const QStringList kEnabledNow = {
     "&Beep On Warn", "Space&Ware Prefs", "&Undo Prefs", "E&xit", "&Position Toolbar",
     "&Pan\tP", "&Rotate\tR", "&Zoom Dynamic\tZ", "Zoom &Window\tW", "Zoom &Extents\talt+Z",
     "&Lock Light To Viewport", "Light To &Front", "&Move Lights",
-    "&Bookmarks Window", "&Layers Window", "L&ights Window", "&Objects Window", "&Brush Tool",
+    "&Bookmarks Window", "&Layers Window", "L&ights Window", "&Objects Window", "&Brush Tool", "&3D Out!",
     "&Brush Settings\tCtrl + Shift+B", "&Paint Settings\tCtrl + Shift+P", "&Load Paint File", "&Save Paint File",
     "&Merge Paint File", "&Randomize\tShift+ RClick",
     "&Tip Of The Day"};
