@@ -36,9 +36,18 @@ bool currentPlane(Material& m, MapType type, dab_detail::Plane& out)
     const int k = paintableLayer(m, type);
     if (k == 0)
         return false;
-    CDIB& image = *m.stack(type).images[k];
-    CDIB& alpha = *m.stack(type).alphas[k];
-    out = {type, image.bits(), image.stride(), alpha.bits(), alpha.stride()};
+    LayerStack& stack = m.stack(type);
+    CDIB& image = *stack.images[k];
+    CDIB& alpha = *stack.alphas[k];
+    out = {type, image.bits(), image.stride(), alpha.bits(), alpha.stride(), k};
+    if (layerFits(m, type, k - 1)) {
+        const CDIB& below = *stack.images[k - 1];
+        const CDIB& belowAlpha = *stack.alphas[k - 1];
+        out.beneathBits = below.bits();
+        out.beneathStride = below.stride();
+        out.beneathAlpha = belowAlpha.bits();
+        out.beneathAlphaStride = belowAlpha.stride();
+    }
     return true;
 }
 
@@ -52,51 +61,30 @@ std::int32_t toFraction(int texel, int size)
 class DefaultEffect {
 public:
     DefaultEffect(const DabInput& dab, DabRandom& random)
-        : m_random(random), m_dirtiness(std::clamp(dab.dirtiness, 0, kMaxPaintValue)), m_dirty(m_dirtiness > 0)
+        : m_random(random), m_dirtiness(std::clamp(dab.dirtiness, 0, kMaxPaintValue)), m_targets(dab.targets)
     {
-        const DabTargets& t = dab.targets;
-        m_colour = {t.blue, t.green, t.red};
-        m_grey[index(MapType::Bump)] = t.bump;
-        m_grey[index(MapType::Opacity)] = t.opacity;
-        m_grey[index(MapType::SelfIllum)] = t.selfIllum;
-        m_grey[index(MapType::Shininess)] = t.shininess;
     }
 
-    void colourTarget(int, int, const std::uint8_t*, std::uint8_t* target)
+    void colour(const dab_detail::Site& site, const dab_detail::Plane&, std::uint8_t* c, std::uint8_t& a)
     {
-        target[0] = m_colour[0];
-        target[1] = m_colour[1];
-        target[2] = m_colour[2];
-        if (m_dirty)
-            vary(target, 3);
+        std::uint8_t t[3] = {m_targets.blue, m_targets.green, m_targets.red};
+        if (m_dirtiness > 0)
+            dab_detail::varyTarget(m_random, m_dirtiness, t, 3);
+        dab_detail::paintColour(c, a, t, site.w);
     }
 
-    std::uint8_t greyTarget(MapType type, int, int, std::uint8_t)
+    void grey(const dab_detail::Site& site, const dab_detail::Plane& plane, std::uint8_t& c, std::uint8_t& a)
     {
-        std::uint8_t t = m_grey[index(type)];
-        if (m_dirty)
-            vary(&t, 1);
-        return t;
+        std::uint8_t t = dab_detail::greyTarget(m_targets, plane.type);
+        if (m_dirtiness > 0)
+            dab_detail::varyTarget(m_random, m_dirtiness, &t, 1);
+        dab_detail::paintGrey(c, a, t, site.w);
     }
 
 private:
-    // One draw chooses lighter or darker, a second the amount k; colour channels share
-    // both so that dirt changes brightness, not hue.
-    void vary(std::uint8_t* t, int channels)
-    {
-        const bool lighten = (m_random.next() & 1) != 0;
-        const int k = static_cast<int>(m_random.next() % static_cast<std::uint32_t>(m_dirtiness + 1));
-        for (int i = 0; i < channels; ++i) {
-            const int t0 = t[i];
-            t[i] = static_cast<std::uint8_t>(lighten ? t0 + (((256 - t0) * k) >> 8) : t0 - ((k * t0) >> 8));
-        }
-    }
-
     DabRandom& m_random;
     int m_dirtiness;
-    bool m_dirty;
-    std::array<std::uint8_t, 3> m_colour{};
-    std::array<std::uint8_t, kMapTypeCount> m_grey{};
+    DabTargets m_targets;
 };
 
 } // namespace

@@ -75,6 +75,9 @@ struct PaintValues {
     // Bitmap paint stamp scale; zero or less (or not a number) counts as 1.
     float bitmapPaintScale = 1.0f;
     std::array<std::uint32_t, kColourSwatchCount> swatches = startSwatches();
+    // The seed of the procedural paints' noise (Marbled, Cloud Effect): the same seed
+    // paints the same pattern. Redrawn on request; never stored.
+    std::uint32_t noiseSeed = 0;
 
     float effectiveBitmapPaintScale() const { return bitmapPaintScale > 0.0f ? bitmapPaintScale : 1.0f; }
     // The value painted into an 8-bit map type (Colour has no single value: 0).
