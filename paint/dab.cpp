@@ -36,19 +36,24 @@ bool currentPlane(Material& m, MapType type, dab_detail::Plane& out)
     const int k = paintableLayer(m, type);
     if (k == 0)
         return false;
-    LayerStack& stack = m.stack(type);
-    CDIB& image = *stack.images[k];
-    CDIB& alpha = *stack.alphas[k];
-    out = {type, image.bits(), image.stride(), alpha.bits(), alpha.stride(), k};
-    if (layerFits(m, type, k - 1)) {
+    CDIB& image = *m.stack(type).images[k];
+    CDIB& alpha = *m.stack(type).alphas[k];
+    out = {type, image.bits(), image.stride(), alpha.bits(), alpha.stride()};
+    return true;
+}
+
+// A plane's layer number and the layer beneath it, for the effects that read it.
+void findAround(const Material& m, MapType type, dab_detail::DabSetup::Around& out)
+{
+    const int k = paintableLayer(m, type);
+    out.layer = k;
+    out.hasBeneath = layerFits(m, type, k - 1);
+    if (out.hasBeneath) {
+        const LayerStack& stack = m.stack(type);
         const CDIB& below = *stack.images[k - 1];
         const CDIB& belowAlpha = *stack.alphas[k - 1];
-        out.beneathBits = below.bits();
-        out.beneathStride = below.stride();
-        out.beneathAlpha = belowAlpha.bits();
-        out.beneathAlphaStride = belowAlpha.stride();
+        out.beneath = {below.bits(), below.stride(), belowAlpha.bits(), belowAlpha.stride()};
     }
-    return true;
 }
 
 std::int32_t toFraction(int texel, int size)
@@ -65,7 +70,7 @@ public:
     {
     }
 
-    void colour(const dab_detail::Site& site, const dab_detail::Plane&, std::uint8_t* c, std::uint8_t& a)
+    void colour(const dab_detail::Site& site, const dab_detail::EffectPlane&, std::uint8_t* c, std::uint8_t& a)
     {
         std::uint8_t t[3] = {m_targets.blue, m_targets.green, m_targets.red};
         if (m_dirtiness > 0)
@@ -73,7 +78,7 @@ public:
         dab_detail::paintColour(c, a, t, site.w);
     }
 
-    void grey(const dab_detail::Site& site, const dab_detail::Plane& plane, std::uint8_t& c, std::uint8_t& a)
+    void grey(const dab_detail::Site& site, const dab_detail::EffectPlane& plane, std::uint8_t& c, std::uint8_t& a)
     {
         std::uint8_t t = dab_detail::greyTarget(m_targets, plane.type);
         if (m_dirtiness > 0)
@@ -163,6 +168,17 @@ bool prepareDab(Material& m, const DabInput& dab, DabSetup& s)
     s.mask = dab.mask.data();
     s.maskStride = stride;
     s.strengthFactor = std::clamp(dab.strength, 0, kMaxPaintValue) + 1;
+    return true;
+}
+
+bool prepareEffectDab(Material& m, const DabInput& dab, DabSetup& s)
+{
+    if (!prepareDab(m, dab, s))
+        return false;
+    if (s.hasColour)
+        findAround(m, MapType::Colour, s.around[0]);
+    for (int g = 0; g < s.greyCount; ++g)
+        findAround(m, s.grey[g].type, s.around[1 + g]);
     return true;
 }
 

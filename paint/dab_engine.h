@@ -4,8 +4,8 @@
 // coverage w = m x (S + 1) and the dirty rectangle. An effect owns one rule: what a
 // painted texel becomes. It is a class with
 //
-//   void colour(const Site& site, const Plane& plane, std::uint8_t* bgr, std::uint8_t& alpha);
-//   void grey(const Site& site, const Plane& plane, std::uint8_t& value, std::uint8_t& alpha);
+//   void colour(const Site& site, const EffectPlane& plane, std::uint8_t* bgr, std::uint8_t& alpha);
+//   void grey(const Site& site, const EffectPlane& plane, std::uint8_t& value, std::uint8_t& alpha);
 //
 // and optionally `bool begin(const DabSetup&)`, called once the layers are known and
 // before the first texel; false paints nothing. colour and grey are called once per
@@ -23,32 +23,44 @@
 
 namespace daub::dab_detail {
 
-// The current layer of one painted map type, and the layer beneath it when that is
-// a painted layer itself (1 or above) of the map's size; null otherwise.
+// The current layer of one painted map type.
 struct Plane {
     MapType type = MapType::Colour;
     std::uint8_t* bits = nullptr;
     std::size_t stride = 0;
     std::uint8_t* alpha = nullptr;
     std::size_t alphaStride = 0;
-    int layer = 0;
-    const std::uint8_t* beneathBits = nullptr;
-    std::size_t beneathStride = 0;
-    const std::uint8_t* beneathAlpha = nullptr;
-    std::size_t beneathAlphaStride = 0;
+};
 
-    bool hasBeneath() const { return beneathBits != nullptr; }
+// The layer beneath a plane's layer.
+struct BeneathLayer {
+    const std::uint8_t* bits;
+    std::size_t stride;
+    const std::uint8_t* alpha;
+    std::size_t alphaStride;
+};
+
+// What an effect sees of a plane: its layer number, and the layer beneath when that
+// is a painted layer itself (1 or above) of the map's size; null otherwise.
+struct EffectPlane : Plane {
+    int layer = 0;
+    const BeneathLayer* beneath = nullptr;
+
+    int channels() const { return type == MapType::Colour ? 3 : 1; }
     std::uint8_t* valueAt(int x, int y) const
     {
         return bits + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * channels();
     }
     std::uint8_t& alphaAt(int x, int y) const { return alpha[static_cast<std::size_t>(y) * alphaStride + x]; }
+    bool hasBeneath() const { return beneath != nullptr; }
     const std::uint8_t* beneathAt(int x, int y) const
     {
-        return beneathBits + static_cast<std::size_t>(y) * beneathStride + static_cast<std::size_t>(x) * channels();
+        return beneath->bits + static_cast<std::size_t>(y) * beneath->stride + static_cast<std::size_t>(x) * channels();
     }
-    int beneathAlphaAt(int x, int y) const { return beneathAlpha[static_cast<std::size_t>(y) * beneathAlphaStride + x]; }
-    int channels() const { return type == MapType::Colour ? 3 : 1; }
+    int beneathAlphaAt(int x, int y) const
+    {
+        return beneath->alpha[static_cast<std::size_t>(y) * beneath->alphaStride + x];
+    }
 };
 
 // One painted texel: where it is, its offset from the dab centre before clamping,
@@ -75,13 +87,35 @@ struct DabSetup {
     Plane colour;
     std::array<Plane, kMapTypeCount - 1> grey{};
     int greyCount = 0;
+    // Per plane (0 Colour, 1 + g the grey plane g) its layer number and the layer
+    // beneath; written only when prepared for an effect, which the default dab is not.
+    struct Around {
+        int layer;
+        bool hasBeneath;
+        BeneathLayer beneath;
+    };
+    std::array<Around, kMapTypeCount> around;
     const CDIB* washBump = nullptr; // the current Bump layer while an area mode is on
     AreaMode areaMode = AreaMode::Everywhere;
     int level = 0;
+
+    EffectPlane effectPlane(const Plane& plane, int slot) const
+    {
+        EffectPlane p;
+        static_cast<Plane&>(p) = plane;
+        p.layer = around[slot].layer;
+        p.beneath = around[slot].hasBeneath ? &around[slot].beneath : nullptr;
+        return p;
+    }
+    EffectPlane effectColour() const { return effectPlane(colour, 0); }
+    EffectPlane effectGrey(int g) const { return effectPlane(grey[g], 1 + g); }
 };
 
 // Checks the dab count, the mask and the layers; false when nothing is to be painted.
 bool prepareDab(Material& material, const DabInput& dab, DabSetup& setup);
+// The same, and finds each plane's layer number and layer beneath for an effect (the
+// default dab's fast path reads neither).
+bool prepareEffectDab(Material& material, const DabInput& dab, DabSetup& setup);
 // Fills the 16.16 rectangle and composites the dirty texels of the painted map types.
 DabResult finishDab(Material& material, const DabInput& dab, const DabSetup& setup, const TexelRect& dirty);
 
@@ -206,7 +240,7 @@ template <class Effect>
 DabResult runDab(Material& material, const DabInput& dab, Effect& effect)
 {
     DabSetup s;
-    if (!prepareDab(material, dab, s))
+    if (!prepareEffectDab(material, dab, s))
         return {};
     if constexpr (requires { effect.begin(s); }) {
         if (!effect.begin(s))
@@ -222,8 +256,10 @@ DabResult runDab(Material& material, const DabInput& dab, Effect& effect)
     const std::uint8_t* const mask = s.mask;
     const std::size_t maskStride = s.maskStride;
     const bool hasColour = s.hasColour;
-    const Plane colour = s.colour;
-    const std::array<Plane, kMapTypeCount - 1> grey = s.grey;
+    const EffectPlane colour = hasColour ? s.effectColour() : EffectPlane{};
+    std::array<EffectPlane, kMapTypeCount - 1> grey{};
+    for (int g = 0; g < s.greyCount; ++g)
+        grey[g] = s.effectGrey(g);
     const int greyCount = s.greyCount;
     const CDIB* const washBump = s.washBump;
     int minX = cx, maxX = cx, minY = cy, maxY = cy;
@@ -257,7 +293,7 @@ DabResult runDab(Material& material, const DabInput& dab, Effect& effect)
             if (hasColour)
                 effect.colour(site, colour, colourRow + static_cast<std::ptrdiff_t>(x) * 3, colourAlphaRow[x]);
             for (int g = 0; g < greyCount; ++g) {
-                const Plane& p = grey[g];
+                const EffectPlane& p = grey[g];
                 effect.grey(site, p, p.bits[y * p.stride + x], p.alpha[y * p.alphaStride + x]);
             }
         }

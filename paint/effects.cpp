@@ -18,7 +18,7 @@ using dab_detail::blendWeight;
 using dab_detail::DabSetup;
 using dab_detail::paintColour;
 using dab_detail::paintGrey;
-using dab_detail::Plane;
+using Plane = dab_detail::EffectPlane;
 using dab_detail::Site;
 
 using Bgr = std::array<std::uint8_t, 3>; // blue, green, red, as Colour layers store them
@@ -485,9 +485,9 @@ public:
     bool begin(const DabSetup& s)
     {
         if (s.hasColour)
-            m_colour = sample(s.colour, s.cx, s.cy, m_fg);
+            m_colour = sample(s.effectColour(), s.cx, s.cy, m_fg);
         for (int g = 0; g < s.greyCount; ++g) {
-            const Plane& p = s.grey[g];
+            const Plane p = s.effectGrey(g);
             const std::uint8_t value = dab_detail::greyTarget(m_targets, p.type);
             m_grey[index(p.type)] = sample(p, s.cx, s.cy, Bgr{value, value, value})[0];
         }
@@ -1075,20 +1075,20 @@ DabResult runEffect(EffectId effect, Material& material, int materialIndex, cons
 DispatchResult dispatchDab(Material& material, int materialIndex, const DabInput& dab, const EffectContext& context,
                            EffectState& state, DabRandom& random, UndoBuffer* undo)
 {
-    if (dab.dabIndex == 1)
-        state = EffectState{};
     const Paint* paint = context.paint;
-    DispatchResult result;
-    result.effect = dispatchedEffect(paint ? paint->effectId : 0);
-    const bool cloning = context.clone.active && result.effect != EffectId::BitmapPaint;
-
-    if (result.effect == EffectId::Default && !cloning) {
-        // The common case goes straight to the default dab's own fast loop.
+    const std::int32_t id = paint ? paint->effectId : 0;
+    if ((id == 0 || id == static_cast<std::int32_t>(EffectId::Default)) && !context.clone.active) {
+        // The common case goes straight to the default dab's own fast loop; it keeps
+        // no stroke state.
         if (undo)
             recordDab(*undo, material, materialIndex, dab);
-        result.dab = applyDefaultDab(material, dab, random);
-        return result;
+        return {applyDefaultDab(material, dab, random), std::nullopt, EffectId::Default};
     }
+    if (dab.dabIndex == 1)
+        state = EffectState{};
+    DispatchResult result;
+    result.effect = dispatchedEffect(id);
+    const bool cloning = context.clone.active && result.effect != EffectId::BitmapPaint;
 
     DabInput d = dab;
     if (cloning) {
