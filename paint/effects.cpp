@@ -484,12 +484,14 @@ public:
     Pointillist(const Rule& rule) : Rule(rule) {}
     bool begin(const DabSetup& s)
     {
+        const int cx = std::clamp(s.cx, 0, s.width - 1);
+        const int cy = std::clamp(s.cy, 0, s.height - 1);
         if (s.hasColour)
-            m_colour = sample(s.effectColour(), s.cx, s.cy, m_fg);
+            m_colour = sample(s.effectColour(), cx, cy, m_fg);
         for (int g = 0; g < s.greyCount; ++g) {
             const Plane p = s.effectGrey(g);
             const std::uint8_t value = dab_detail::greyTarget(m_targets, p.type);
-            m_grey[index(p.type)] = sample(p, s.cx, s.cy, Bgr{value, value, value})[0];
+            m_grey[index(p.type)] = sample(p, cx, cy, Bgr{value, value, value})[0];
         }
         return true;
     }
@@ -960,7 +962,9 @@ void advanceStrokeState(EffectId effect, const Material& material, const DabInpu
 {
     if (material.mapWidth < 1 || material.mapHeight < 1)
         return;
-    const TexelPoint centre = dabCentre(material, dab.u, dab.v);
+    // The centre is read, so it is kept inside the map as the footprint's texels are.
+    TexelPoint centre = dabCentre(material, dab.u, dab.v);
+    centre = {std::clamp(centre.x, 0, material.mapWidth - 1), std::clamp(centre.y, 0, material.mapHeight - 1)};
     const Bgr fg{dab.targets.blue, dab.targets.green, dab.targets.red};
     switch (effect) {
     case EffectId::Spread:
