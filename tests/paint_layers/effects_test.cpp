@@ -8,6 +8,7 @@
 #include "platform/image_library.h"
 
 #include "tests/paint_layers/layer_fixtures.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -598,7 +599,26 @@ TEST(Effects, BitmapPaintRefusesWithoutImages)
     EXPECT_EQ(absent.p.at(4, 4).refusal, kBitmapPaintNoImageText);
     EXPECT_EQ(snapshot(absent.p.m), before);
 
-    // Images that cannot be read leave the paint unloaded, so its dabs refuse.
+    // The images are read from the paint's paths on use: Colour as 24-bit colour,
+    // the others as 8-bit grey whatever the file holds. A used image that cannot be
+    // read leaves the paint unloaded, so its dabs refuse.
+    test::TempDir dir;
+    CDIB grey;
+    grey.createGrey(3, 2);
+    grey.fill(90);
+    ASSERT_TRUE(ImageLibrary().saveBitmap(grey, dir / "grey.png").ok());
+    Paint loaded;
+    loaded.effectId = kBitmapPaintEffectId;
+    loaded.useImage[static_cast<int>(PaintImage::Colour)] = 1;
+    loaded.useImage[static_cast<int>(PaintImage::Bump)] = 1;
+    loaded.colourPath = loaded.bumpPath = (dir / "grey.png").string();
+    ASSERT_TRUE(loadBitmapPaintImages(loaded, ImageLibrary()));
+    EXPECT_TRUE(loaded.imagesLoaded);
+    ASSERT_TRUE(loaded.image(PaintImage::Colour));
+    EXPECT_EQ(loaded.image(PaintImage::Colour)->bitsPerPixel(), 24);
+    EXPECT_EQ(loaded.image(PaintImage::Bump)->bitsPerPixel(), 8);
+    EXPECT_EQ(loaded.image(PaintImage::Colour)->row(1)[2 * 3], 90);
+
     Paint missing;
     missing.effectId = kBitmapPaintEffectId;
     missing.useImage[static_cast<int>(PaintImage::Colour)] = 1;
