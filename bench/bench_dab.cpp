@@ -19,6 +19,7 @@
 
 #include "paint/dab.h"
 #include "paint/effect_catalogue.h"
+#include "paint/effects.h"
 #include "paint/undo_buffer.h"
 #include "render/renderer.h"
 #include "bench/bench_view.h"
@@ -117,12 +118,13 @@ Paint effectPaint(std::int32_t effectId)
     return paint;
 }
 
-// One dab of the paint's effect. The effect dispatcher takes this call's place when
-// it is merged in; until then every id paints as the default effect.
-DabResult effectDab(Material& m, const Paint& paint, const DabInput& dab, DabRandom& random)
+// One dab of the paint's effect through the dispatcher, as the brush tool lays it
+// (the undo record is the caller's, so it is timed the same way for every effect).
+DabResult effectDab(Material& m, const Paint& paint, const DabInput& dab, EffectState& state, DabRandom& random)
 {
-    (void)paint;
-    return applyDefaultDab(m, dab, random);
+    EffectContext context;
+    context.paint = &paint;
+    return dispatchDab(m, 1, dab, context, state, random).dab;
 }
 
 std::string effectLabel(std::int32_t effectId)
@@ -206,6 +208,7 @@ void BM_EffectDab(benchmark::State& state)
     UndoBuffer undo;
     undo.allocate(1);
     DabRandom random;
+    EffectState effectState;
     const Paint paint = effectPaint(effectId);
     const auto mask = softRoundMask(r);
     const auto path = dabPath(r);
@@ -222,7 +225,7 @@ void BM_EffectDab(benchmark::State& state)
         dab.v = static_cast<std::uint16_t>(p.y / kMapSize * 65536.0);
         dab.dabIndex = n;
         recordDab(undo, m, 1, dab);
-        const DabResult result = effectDab(m, paint, dab, random);
+        const DabResult result = effectDab(m, paint, dab, effectState, random);
         benchmark::DoNotOptimize(result);
         i = (i + 1) % path.size();
         n = i == 0 ? 1 : n + 1;
@@ -327,6 +330,7 @@ void BM_DabToRefreshedView(benchmark::State& state)
     UndoBuffer undo;
     undo.allocate(1);
     DabRandom random;
+    EffectState effectState;
     const Paint paint = effectPaint(effectId);
     const auto mask = softRoundMask(r);
     // The same wandering path, kept inside the map so that every dab lands on the model.
@@ -349,7 +353,7 @@ void BM_DabToRefreshedView(benchmark::State& state)
         dab.v = static_cast<std::uint16_t>(p.y / kViewMapSize * 65536.0);
         dab.dabIndex = n;
         recordDab(undo, m, 1, dab);
-        const DabResult result = effectDab(m, paint, dab, random);
+        const DabResult result = effectDab(m, paint, dab, effectState, random);
         const ScreenRect changed =
             renderer.refreshView(s, TextureRect{result.ua, result.ub, result.va, result.vb}, 1, kLevel, Tool::Brush, settings);
         benchmark::DoNotOptimize(changed);

@@ -42,6 +42,20 @@ bool currentPlane(Material& m, MapType type, dab_detail::Plane& out)
     return true;
 }
 
+// A plane's layer number and the layer beneath it, for the effects that read it.
+void findAround(const Material& m, MapType type, dab_detail::DabSetup::Around& out)
+{
+    const int k = paintableLayer(m, type);
+    out.layer = k;
+    out.hasBeneath = layerFits(m, type, k - 1);
+    if (out.hasBeneath) {
+        const LayerStack& stack = m.stack(type);
+        const CDIB& below = *stack.images[k - 1];
+        const CDIB& belowAlpha = *stack.alphas[k - 1];
+        out.beneath = {below.bits(), below.stride(), belowAlpha.bits(), belowAlpha.stride()};
+    }
+}
+
 std::int32_t toFraction(int texel, int size)
 {
     return static_cast<std::int32_t>((static_cast<std::int64_t>(texel) << kTexFixedShift) / size);
@@ -52,51 +66,30 @@ std::int32_t toFraction(int texel, int size)
 class DefaultEffect {
 public:
     DefaultEffect(const DabInput& dab, DabRandom& random)
-        : m_random(random), m_dirtiness(std::clamp(dab.dirtiness, 0, kMaxPaintValue)), m_dirty(m_dirtiness > 0)
+        : m_random(random), m_dirtiness(std::clamp(dab.dirtiness, 0, kMaxPaintValue)), m_targets(dab.targets)
     {
-        const DabTargets& t = dab.targets;
-        m_colour = {t.blue, t.green, t.red};
-        m_grey[index(MapType::Bump)] = t.bump;
-        m_grey[index(MapType::Opacity)] = t.opacity;
-        m_grey[index(MapType::SelfIllum)] = t.selfIllum;
-        m_grey[index(MapType::Shininess)] = t.shininess;
     }
 
-    void colourTarget(int, int, const std::uint8_t*, std::uint8_t* target)
+    void colour(const dab_detail::Site& site, const dab_detail::EffectPlane&, std::uint8_t* c, std::uint8_t& a)
     {
-        target[0] = m_colour[0];
-        target[1] = m_colour[1];
-        target[2] = m_colour[2];
-        if (m_dirty)
-            vary(target, 3);
+        std::uint8_t t[3] = {m_targets.blue, m_targets.green, m_targets.red};
+        if (m_dirtiness > 0)
+            dab_detail::varyTarget(m_random, m_dirtiness, t, 3);
+        dab_detail::paintColour(c, a, t, site.w);
     }
 
-    std::uint8_t greyTarget(MapType type, int, int, std::uint8_t)
+    void grey(const dab_detail::Site& site, const dab_detail::EffectPlane& plane, std::uint8_t& c, std::uint8_t& a)
     {
-        std::uint8_t t = m_grey[index(type)];
-        if (m_dirty)
-            vary(&t, 1);
-        return t;
+        std::uint8_t t = dab_detail::greyTarget(m_targets, plane.type);
+        if (m_dirtiness > 0)
+            dab_detail::varyTarget(m_random, m_dirtiness, &t, 1);
+        dab_detail::paintGrey(c, a, t, site.w);
     }
 
 private:
-    // One draw chooses lighter or darker, a second the amount k; colour channels share
-    // both so that dirt changes brightness, not hue.
-    void vary(std::uint8_t* t, int channels)
-    {
-        const bool lighten = (m_random.next() & 1) != 0;
-        const int k = static_cast<int>(m_random.next() % static_cast<std::uint32_t>(m_dirtiness + 1));
-        for (int i = 0; i < channels; ++i) {
-            const int t0 = t[i];
-            t[i] = static_cast<std::uint8_t>(lighten ? t0 + (((256 - t0) * k) >> 8) : t0 - ((k * t0) >> 8));
-        }
-    }
-
     DabRandom& m_random;
     int m_dirtiness;
-    bool m_dirty;
-    std::array<std::uint8_t, 3> m_colour{};
-    std::array<std::uint8_t, kMapTypeCount> m_grey{};
+    DabTargets m_targets;
 };
 
 } // namespace
@@ -175,6 +168,17 @@ bool prepareDab(Material& m, const DabInput& dab, DabSetup& s)
     s.mask = dab.mask.data();
     s.maskStride = stride;
     s.strengthFactor = std::clamp(dab.strength, 0, kMaxPaintValue) + 1;
+    return true;
+}
+
+bool prepareEffectDab(Material& m, const DabInput& dab, DabSetup& s)
+{
+    if (!prepareDab(m, dab, s))
+        return false;
+    if (s.hasColour)
+        findAround(m, MapType::Colour, s.around[0]);
+    for (int g = 0; g < s.greyCount; ++g)
+        findAround(m, s.grey[g].type, s.around[1 + g]);
     return true;
 }
 

@@ -1,14 +1,17 @@
 #pragma once
-// The texel loop shared by every effect. An effect supplies only the value a texel
-// moves toward; coverage, alpha, the value blend, clamping, the wash/highlight test
-// and the dirty rectangle are the same for all. An effect is a class with
+// The texel loop shared by every effect. The loop owns the skeleton: the dab-count
+// stop, the painted layers, the clamped footprint walk, the wash/highlight test, the
+// coverage w = m x (S + 1) and the dirty rectangle. An effect owns one rule: what a
+// painted texel becomes. It is a class with
 //
-//   void colourTarget(int x, int y, const std::uint8_t* bgr, std::uint8_t* target);
-//   std::uint8_t greyTarget(MapType type, int x, int y, std::uint8_t value);
+//   void colour(const Site& site, const EffectPlane& plane, std::uint8_t* bgr, std::uint8_t& alpha);
+//   void grey(const Site& site, const EffectPlane& plane, std::uint8_t& value, std::uint8_t& alpha);
 //
-// called once per painted texel and map type, map types in the order Colour, Self
-// Illumination, Bump, Shininess, Opacity, with the texel's value before the blend.
-// The loop is a template so that a constant target inlines into it.
+// and optionally `bool begin(const DabSetup&)`, called once the layers are known and
+// before the first texel; false paints nothing. colour and grey are called once per
+// painted texel and map type, map types in the order Colour, Self Illumination, Bump,
+// Shininess, Opacity; most rules are a target and one of the blend helpers below.
+// The loop is a template so that each rule inlines into it.
 
 #include "paint/dab.h"
 
@@ -20,12 +23,55 @@
 
 namespace daub::dab_detail {
 
+// The current layer of one painted map type.
 struct Plane {
     MapType type = MapType::Colour;
     std::uint8_t* bits = nullptr;
     std::size_t stride = 0;
     std::uint8_t* alpha = nullptr;
     std::size_t alphaStride = 0;
+};
+
+// The layer beneath a plane's layer.
+struct BeneathLayer {
+    const std::uint8_t* bits;
+    std::size_t stride;
+    const std::uint8_t* alpha;
+    std::size_t alphaStride;
+};
+
+// What an effect sees of a plane: its layer number, and the layer beneath when that
+// is a painted layer itself (1 or above) of the map's size; null otherwise.
+struct EffectPlane : Plane {
+    int layer = 0;
+    const BeneathLayer* beneath = nullptr;
+
+    int channels() const { return type == MapType::Colour ? 3 : 1; }
+    std::uint8_t* valueAt(int x, int y) const
+    {
+        return bits + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * channels();
+    }
+    std::uint8_t& alphaAt(int x, int y) const { return alpha[static_cast<std::size_t>(y) * alphaStride + x]; }
+    bool hasBeneath() const { return beneath != nullptr; }
+    const std::uint8_t* beneathAt(int x, int y) const
+    {
+        return beneath->bits + static_cast<std::size_t>(y) * beneath->stride + static_cast<std::size_t>(x) * channels();
+    }
+    int beneathAlphaAt(int x, int y) const
+    {
+        return beneath->alpha[static_cast<std::size_t>(y) * beneath->alphaStride + x];
+    }
+};
+
+// One painted texel: where it is, its offset from the dab centre before clamping,
+// its mask value m and the default coverage w = m x (S + 1).
+struct Site {
+    int x = 0;
+    int y = 0;
+    int dx = 0;
+    int dy = 0;
+    int m = 0;
+    int w = 0;
 };
 
 struct DabSetup {
@@ -41,13 +87,35 @@ struct DabSetup {
     Plane colour;
     std::array<Plane, kMapTypeCount - 1> grey{};
     int greyCount = 0;
+    // Per plane (0 Colour, 1 + g the grey plane g) its layer number and the layer
+    // beneath; written only when prepared for an effect, which the default dab is not.
+    struct Around {
+        int layer;
+        bool hasBeneath;
+        BeneathLayer beneath;
+    };
+    std::array<Around, kMapTypeCount> around;
     const CDIB* washBump = nullptr; // the current Bump layer while an area mode is on
     AreaMode areaMode = AreaMode::Everywhere;
     int level = 0;
+
+    EffectPlane effectPlane(const Plane& plane, int slot) const
+    {
+        EffectPlane p;
+        static_cast<Plane&>(p) = plane;
+        p.layer = around[slot].layer;
+        p.beneath = around[slot].hasBeneath ? &around[slot].beneath : nullptr;
+        return p;
+    }
+    EffectPlane effectColour() const { return effectPlane(colour, 0); }
+    EffectPlane effectGrey(int g) const { return effectPlane(grey[g], 1 + g); }
 };
 
 // Checks the dab count, the mask and the layers; false when nothing is to be painted.
 bool prepareDab(Material& material, const DabInput& dab, DabSetup& setup);
+// The same, and finds each plane's layer number and layer beneath for an effect (the
+// default dab's fast path reads neither).
+bool prepareEffectDab(Material& material, const DabInput& dab, DabSetup& setup);
 // Fills the 16.16 rectangle and composites the dirty texels of the painted map types.
 DabResult finishDab(Material& material, const DabInput& dab, const DabSetup& setup, const TexelRect& dirty);
 
@@ -58,6 +126,55 @@ inline std::uint8_t blendAlpha(int a, int w) { return static_cast<std::uint8_t>(
 inline std::uint8_t blendValue(int c, int t, int weight)
 {
     return static_cast<std::uint8_t>(c + (((t - c) * weight) >> kTexFixedShift));
+}
+
+// The rules most effects end in. "Paint" is the default dab's: the value blends
+// toward the target with w (or takes it where the alpha was 0) and the alpha
+// accumulates with w. "Blend" leaves the alpha alone.
+inline void blendColour(std::uint8_t* c, const std::uint8_t* t, int oldAlpha, int w)
+{
+    const int weight = blendWeight(oldAlpha, w);
+    c[0] = blendValue(c[0], t[0], weight);
+    c[1] = blendValue(c[1], t[1], weight);
+    c[2] = blendValue(c[2], t[2], weight);
+}
+inline void paintColour(std::uint8_t* c, std::uint8_t& a, const std::uint8_t* t, int w)
+{
+    const int oldAlpha = a;
+    blendColour(c, t, oldAlpha, w);
+    a = blendAlpha(oldAlpha, w);
+}
+inline void paintGrey(std::uint8_t& c, std::uint8_t& a, int t, int w)
+{
+    const int oldAlpha = a;
+    c = blendValue(c, t, blendWeight(oldAlpha, w));
+    a = blendAlpha(oldAlpha, w);
+}
+
+// The dirtiness variation of a target: one draw picks lighter or darker, a second the
+// amount k = draw mod (D + 1); colour channels share both so that dirt changes
+// brightness, not hue. D must be 1..255.
+inline void varyTarget(DabRandom& random, int dirtiness, std::uint8_t* t, int channels)
+{
+    const bool lighten = (random.next() & 1) != 0;
+    const int k = static_cast<int>(random.next() % static_cast<std::uint32_t>(dirtiness + 1));
+    for (int i = 0; i < channels; ++i) {
+        const int t0 = t[i];
+        t[i] = static_cast<std::uint8_t>(lighten ? t0 + (((256 - t0) * k) >> 8) : t0 - ((k * t0) >> 8));
+    }
+}
+
+// The paint value an 8-bit map type moves toward.
+inline std::uint8_t greyTarget(const DabTargets& t, MapType type)
+{
+    switch (type) {
+    case MapType::Bump: return t.bump;
+    case MapType::SelfIllum: return t.selfIllum;
+    case MapType::Opacity: return t.opacity;
+    case MapType::Shininess: return t.shininess;
+    case MapType::Colour: break;
+    }
+    return 0;
 }
 
 // Index of the first non-zero byte of bytes[0..count), or count when there is none.
@@ -123,8 +240,12 @@ template <class Effect>
 DabResult runDab(Material& material, const DabInput& dab, Effect& effect)
 {
     DabSetup s;
-    if (!prepareDab(material, dab, s))
+    if (!prepareEffectDab(material, dab, s))
         return {};
+    if constexpr (requires { effect.begin(s); }) {
+        if (!effect.begin(s))
+            return {};
+    }
     // Everything the loop reads is copied into locals first: the loop stores bytes,
     // which may alias any memory whose address has escaped (the setup's has), and the
     // compiler would reload each field after every store.
@@ -135,8 +256,10 @@ DabResult runDab(Material& material, const DabInput& dab, Effect& effect)
     const std::uint8_t* const mask = s.mask;
     const std::size_t maskStride = s.maskStride;
     const bool hasColour = s.hasColour;
-    const Plane colour = s.colour;
-    const std::array<Plane, kMapTypeCount - 1> grey = s.grey;
+    const EffectPlane colour = hasColour ? s.effectColour() : EffectPlane{};
+    std::array<EffectPlane, kMapTypeCount - 1> grey{};
+    for (int g = 0; g < s.greyCount; ++g)
+        grey[g] = s.effectGrey(g);
     const int greyCount = s.greyCount;
     const CDIB* const washBump = s.washBump;
     int minX = cx, maxX = cx, minY = cy, maxY = cy;
@@ -166,28 +289,12 @@ DabResult runDab(Material& material, const DabInput& dab, Effect& effect)
                 if (washBelow ? b > level : b < level)
                     continue;
             }
-            const int w = m * strengthFactor;
-            if (hasColour) {
-                std::uint8_t* c = colourRow + static_cast<std::ptrdiff_t>(x) * 3;
-                std::uint8_t* a = colourAlphaRow + x;
-                std::uint8_t t[3];
-                effect.colourTarget(x, y, c, t);
-                const int oldAlpha = *a;
-                const int weight = blendWeight(oldAlpha, w);
-                const int c0 = c[0], c1 = c[1], c2 = c[2];
-                c[0] = blendValue(c0, t[0], weight);
-                c[1] = blendValue(c1, t[1], weight);
-                c[2] = blendValue(c2, t[2], weight);
-                *a = blendAlpha(oldAlpha, w);
-            }
+            const Site site{x, y, dx, dy, m, m * strengthFactor};
+            if (hasColour)
+                effect.colour(site, colour, colourRow + static_cast<std::ptrdiff_t>(x) * 3, colourAlphaRow[x]);
             for (int g = 0; g < greyCount; ++g) {
-                const Plane& p = grey[g];
-                std::uint8_t* c = p.bits + y * p.stride + x;
-                std::uint8_t* a = p.alpha + y * p.alphaStride + x;
-                const int t = effect.greyTarget(p.type, x, y, *c);
-                const int oldAlpha = *a;
-                *c = blendValue(*c, t, blendWeight(oldAlpha, w));
-                *a = blendAlpha(oldAlpha, w);
+                const EffectPlane& p = grey[g];
+                effect.grey(site, p, p.bits[y * p.stride + x], p.alpha[y * p.alphaStride + x]);
             }
         }
     }

@@ -75,8 +75,8 @@ struct PaintValues {
     // Bitmap paint stamp scale; zero or less (or not a number) counts as 1.
     float bitmapPaintScale = 1.0f;
     std::array<std::uint32_t, kColourSwatchCount> swatches = startSwatches();
-    // Seed of the procedural paints' noise (Marbled, Cloud Effect); redrawn by
-    // Randomize. Not stored in any file.
+    // The seed of the procedural paints' noise (Marbled, Cloud Effect): the same seed
+    // paints the same pattern. Redrawn on request; never stored.
     std::uint32_t noiseSeed = 0;
 
     float effectiveBitmapPaintScale() const { return bitmapPaintScale > 0.0f ? bitmapPaintScale : 1.0f; }

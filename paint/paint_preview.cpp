@@ -1,5 +1,7 @@
 #include "paint/paint_preview.h"
 
+#include "paint/effects.h"
+
 #include "model/scene.h"
 #include "paint/composite.h"
 #include "paint/dab_input.h"
@@ -129,6 +131,14 @@ CDIB renderPaintPreview(const Paint& paint, const Brush& brush, const PaintValue
     Stroke stroke;
     DabBatch batch;
     DabRandom random;
+    // The swatch paints with the paint's own effect; a refusal (a bitmap paint whose
+    // images are not loaded) simply leaves the canvas as it was.
+    EffectContext context;
+    context.paint = &paint;
+    context.background = values.background;
+    context.noiseSeed = values.noiseSeed;
+    context.bitmapPaintScale = values.bitmapPaintScale;
+    EffectState state;
     const TabletSample noTablet;
     // One wave across the middle two thirds of the height, from one side to the other.
     const int margin = std::min(width / 6, mask.radius());
@@ -150,7 +160,7 @@ CDIB renderPaintPreview(const Paint& paint, const Brush& brush, const PaintValue
             input.u = dab.u;
             input.v = dab.v;
             input.refreshLayerViews = false;
-            applyDefaultDab(m, input, random);
+            dispatchDab(m, 1, input, context, state, random);
         }
     }
     stroke.end();

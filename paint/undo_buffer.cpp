@@ -334,7 +334,8 @@ bool UndoBuffer::record(const Material& material, const UndoHeader& requested)
                 else
                     gatherRow<1>(planeOut, texelBytes, plane.alpha->row(y), plane.image->row(y), columns, columnCount);
             }
-            std::memcpy(out, row, rowBytes);
+            if (rowBytes > 0) // a dab that saves no map type has an empty row buffer
+                std::memcpy(out, row, rowBytes);
         }
     }
     if (blockBegin == m_scratch.data())

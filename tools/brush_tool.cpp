@@ -4,6 +4,7 @@
 #include "paint/dab.h"
 #include "paint/dab_input.h"
 #include "tools/paint_seed.h"
+#include "platform/image_library.h"
 #include "render/render_settings.h"
 
 namespace daub {
@@ -62,6 +63,10 @@ void BrushTool::press(const ToolEvent& event)
     if (s.headMask.scale() != s.brushScale)
         s.headMask.build(s.brushes.currentBrush(), s.brushScale);
     ++s.scene.strokeSequence;
+    // A bitmap paint's images are read from its paths on first use (and again after
+    // any edit cleared them); when they cannot be, its dabs say so.
+    if (Paint& current = s.paints.currentPaint(); current.isBitmapPaint() && !current.imagesLoaded)
+        loadBitmapPaintImages(current, ImageLibrary());
     m_batch.clear();
     m_stroke.begin(StrokeSettings::of(s.brushes.currentBrush(), s.brushScale, s.paints.currentPaint().isBitmapPaint()),
                    surfaceOf(event), tabletOf(event), m_batch);
@@ -89,6 +94,14 @@ void BrushTool::paint(const DabBatch& batch)
     Scene& scene = s.scene;
     const Paint& paintRecord = s.paints.currentPaint();
     const PaintValues& values = s.paintValues;
+    EffectContext context;
+    context.paint = &paintRecord;
+    context.background = values.background;
+    context.noiseSeed = values.noiseSeed;
+    context.bitmapPaintScale = values.bitmapPaintScale;
+    context.materials = scene.materials;
+    context.clone.active = s.currentTool == Tool::Clone;
+    context.clone.source = s.cloneSource;
     const RenderSettings settings = renderSettingsFrom(s.prefs);
     const int level = static_cast<int>(s.renderLevel);
     ScreenRect changed;
@@ -106,9 +119,12 @@ void BrushTool::paint(const DabBatch& batch)
         input.v = dab.v;
         input.refreshLayerViews = s.currentTool != Tool::Line;
 
-        if (s.prefs.useUndo && s.undo.allocated())
-            recordDab(s.undo, material, dab.materialIndex, input);
-        const DabResult result = applyDefaultDab(material, input, m_random);
+        UndoBuffer* undo = s.prefs.useUndo && s.undo.allocated() ? &s.undo : nullptr;
+        const DispatchResult dispatched =
+            dispatchDab(material, dab.materialIndex, input, context, m_effectState, m_random, undo);
+        if (dispatched.refusal)
+            s.ui().message(*dispatched.refusal, "", MessageIcon::Warning);
+        const DabResult& result = dispatched.dab;
         if (!result.painted)
             continue;
         ++m_dabsPainted;

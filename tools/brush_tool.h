@@ -4,9 +4,12 @@
 // renderer re-shade only the pixels whose texels changed. A Ctrl press samples the
 // composite colour under the cursor into the foreground colour instead.
 //
-// Every paint runs the default effect until the effect dispatcher arrives.
+// Each dab runs the current paint's effect through the dispatcher; a refused dab
+// (an effect that needs a layer beneath on a base layer, a bitmap paint without its
+// images) shows its message and paints nothing.
 
 #include "paint/dab_random.h"
+#include "paint/effects.h"
 #include "paint/stroke.h"
 #include "render/renderer.h"
 #include "interaction/view_interaction.h"
@@ -44,6 +47,7 @@ private:
     Stroke m_stroke;
     DabBatch m_batch;
     DabRandom m_random;
+    EffectState m_effectState;
     bool m_sampling = false;
     int m_dabsPainted = 0;
 };

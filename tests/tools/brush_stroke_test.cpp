@@ -232,5 +232,44 @@ TEST_F(BrushStroke, UnsavedChangesAreTrackedAndAskedAboutBeforeDiscarding)
     EXPECT_FALSE(session.documentChanged);
 }
 
+// The brush runs the current paint's effect: one that needs a layer beneath refuses
+// on the base layer with its message at every dab and paints nothing, and on a layer
+// above the base it paints there.
+TEST_F(BrushStroke, DabsRunThePaintsEffectAndItsRefusal)
+{
+    Material& m = centreMaterial();
+    ASSERT_EQ(m.currentLayer[index(MapType::Colour)], 1);
+    session.paints.currentPaint().effectId = static_cast<std::int32_t>(EffectId::Inverse);
+    const std::vector<std::uint8_t> before = copyOf(*m.stack(MapType::Colour).images[1]);
+    drag();
+    EXPECT_EQ(brush.dabsPainted(), 0);
+    EXPECT_EQ(copyOf(*m.stack(MapType::Colour).images[1]), before);
+    ASSERT_FALSE(ui.messages.empty());
+    for (const test::RecordedMessage& message : ui.messages)
+        EXPECT_EQ(message.text, "Can't paint Inverse on the Colour base layer, please add a layer");
+    EXPECT_FALSE(session.documentChanged);
+
+    ui.texts = {std::string("Inverted")};
+    const int material = static_cast<int>(&m - session.scene.materials.data());
+    ASSERT_EQ(runLayerMenuCommand(session, view, material, MapType::Colour, LayerMenuCommand::NewLayer),
+              LayerCommandResult::Done);
+    const std::size_t refusals = ui.messages.size();
+    drag();
+    EXPECT_GT(brush.dabsPainted(), 1);
+    EXPECT_EQ(ui.messages.size(), refusals);
+    // Inverse sets the new layer to 255 minus the base beneath it, texel for texel.
+    const CDIB& base = *m.stack(MapType::Colour).images[1];
+    const CDIB& layer = *m.stack(MapType::Colour).images[2];
+    const CDIB& alpha = *m.stack(MapType::Colour).alphas[2];
+    int inverted = 0;
+    for (int y = 0; y < layer.height(); ++y)
+        for (int x = 0; x < layer.width(); ++x)
+            if (alpha.row(y)[x] != 0) {
+                ++inverted;
+                ASSERT_EQ(layer.row(y)[x * 3], 255 - base.row(y)[x * 3]) << x << "," << y;
+            }
+    EXPECT_GT(inverted, 20);
+}
+
 } // namespace
 } // namespace daub
