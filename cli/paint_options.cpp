@@ -1,5 +1,7 @@
 #include "cli/paint_options.h"
 
+#include "paint/effects.h"
+
 #include "paint/effect_catalogue.h"
 #include "platform/image_library.h"
 #include "render/pick.h"
@@ -187,33 +189,11 @@ bool loadBitmapPaintImages(Session& session, std::ostream& err)
     Paint& paint = session.paints.currentPaint();
     if (!paint.isBitmapPaint() || paint.imagesLoaded)
         return true;
-    struct ImageSlot {
-        PaintImage image;
-        const std::string* path;
-        PlaneKind kind;
-    };
-    const ImageSlot slots[] = {
-        {PaintImage::Colour, &paint.colourPath, PlaneKind::Colour},
-        {PaintImage::Bump, &paint.bumpPath, PlaneKind::Grey},
-        {PaintImage::SelfIllum, &paint.selfIllumPath, PlaneKind::Grey},
-        {PaintImage::Opacity, &paint.opacityPath, PlaneKind::Grey},
-        {PaintImage::Shininess, &paint.shininessPath, PlaneKind::Grey},
-        {PaintImage::Alpha, &paint.alphaPath, PlaneKind::Grey},
-    };
-    const ImageLibrary library;
-    for (const ImageSlot& slot : slots) {
-        if (!paint.uses(slot.image) || slot.path->empty())
-            continue;
-        auto loaded = library.loadPlaneFile(*slot.path, slot.kind);
-        if (!loaded.ok()) {
-            err << "daubwerk-cli paint: cannot read the bitmap paint image '" << *slot.path << "' ("
-                << loaded.failure().text() << ")\n";
-            paint.unloadImages();
-            return false;
-        }
-        paint.images[static_cast<std::size_t>(slot.image)] = std::make_unique<CDIB>(loaded.take());
+    std::string failed;
+    if (!daub::loadBitmapPaintImages(paint, ImageLibrary(), &failed)) {
+        err << "daubwerk-cli paint: cannot read the bitmap paint image '" << failed << "'\n";
+        return false;
     }
-    paint.imagesLoaded = 1;
     applyBitmapPaintSpacing(paint, session.paintValues.bitmapPaintScale, session.brushes.currentBrush());
     return true;
 }

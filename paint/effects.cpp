@@ -1162,31 +1162,10 @@ std::unique_ptr<CDIB> loadPaintImage(const std::string& path, PaintImage which, 
 {
     if (path.empty())
         return nullptr;
-    auto loaded = library.loadFile(paintImagePath(path));
-    if (!loaded || loaded.value().isGif())
+    auto plane = library.loadPlaneFile(paintImagePath(path), which == PaintImage::Colour ? PlaneKind::Colour : PlaneKind::Grey);
+    if (!plane || plane.value().bitsPerPixel() != imageBits(which))
         return nullptr;
-    Image image = loaded.take();
-    const bool colour = which == PaintImage::Colour;
-    if (colour && image.bitsPerPixel() != 24) {
-        auto expanded = library.expandTo24(image);
-        if (!expanded)
-            return nullptr;
-        image = expanded.take();
-    } else if (!colour && image.bitsPerPixel() > 8) {
-        auto grey = library.reduceToGrey8(image);
-        if (!grey)
-            return nullptr;
-        image = grey.take();
-    } else if (!colour && image.bitsPerPixel() < 8) {
-        auto expanded = library.expandTo8(image);
-        if (!expanded)
-            return nullptr;
-        image = expanded.take();
-    }
-    auto bitmap = library.exportBitmap(image);
-    if (!bitmap || bitmap.value().bitsPerPixel() != imageBits(which))
-        return nullptr;
-    return std::make_unique<CDIB>(bitmap.take());
+    return std::make_unique<CDIB>(plane.take());
 }
 
 const std::string& pathOf(const Paint& paint, PaintImage image)
@@ -1204,7 +1183,7 @@ const std::string& pathOf(const Paint& paint, PaintImage image)
 
 } // namespace
 
-bool loadBitmapPaintImages(Paint& paint, const ImageLibrary& library)
+bool loadBitmapPaintImages(Paint& paint, const ImageLibrary& library, std::string* failedPath)
 {
     if (paint.imagesLoaded)
         return true;
@@ -1215,8 +1194,11 @@ bool loadBitmapPaintImages(Paint& paint, const ImageLibrary& library)
         if (!paint.uses(which))
             continue;
         images[i] = loadPaintImage(pathOf(paint, which), which, library);
-        if (!images[i])
+        if (!images[i]) {
+            if (failedPath)
+                *failedPath = pathOf(paint, which);
             return false;
+        }
     }
     paint.images = std::move(images);
     paint.imagesLoaded = 1;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace daub {
@@ -87,7 +88,8 @@ DispatchResult dispatchDab(Material& material, int materialIndex, const DabInput
 // Loads a bitmap paint's used images from its paths (Colour as 24-bit colour, the
 // others as 8-bit grey) and sets imagesLoaded when every used image loaded. A used
 // image that cannot be read leaves the paint unloaded, and the bitmap paint then
-// refuses with its "not loaded" text. True when the images are in memory.
-bool loadBitmapPaintImages(Paint& paint, const ImageLibrary& library);
+// refuses with its "not loaded" text; failedPath, when given, names its path. True
+// when the images are in memory.
+bool loadBitmapPaintImages(Paint& paint, const ImageLibrary& library, std::string* failedPath = nullptr);
 
 } // namespace daub
