@@ -2,6 +2,7 @@
 
 #include "paint/dab_engine.h"
 #include "paint/value_noise.h"
+#include "platform/home_dir.h"
 #include "platform/image_library.h"
 
 #include <algorithm>
@@ -1151,11 +1152,20 @@ DispatchResult dispatchDab(Material& material, int materialIndex, const DabInput
 
 namespace {
 
-// Paths written on Windows name directories with backslashes.
+// Paths written on Windows name directories with backslashes. A relative path that
+// names nothing here is looked for in the program's home directory, where the data
+// files and the starter set's images live.
 std::filesystem::path paintImagePath(std::string path)
 {
     std::replace(path.begin(), path.end(), '\\', '/');
-    return std::filesystem::path(path);
+    std::filesystem::path given(path);
+    std::error_code ec;
+    if (given.is_relative() && !std::filesystem::exists(given, ec)) {
+        std::filesystem::path inHome = platform::programHomeDirectory() / given;
+        if (std::filesystem::exists(inHome, ec))
+            return inHome;
+    }
+    return given;
 }
 
 std::unique_ptr<CDIB> loadPaintImage(const std::string& path, PaintImage which, const ImageLibrary& library)

@@ -625,6 +625,17 @@ TEST(Effects, BitmapPaintRefusesWithoutImages)
     missing.colourPath = "/nonexistent/dir/stone.png";
     EXPECT_FALSE(loadBitmapPaintImages(missing, ImageLibrary()));
     EXPECT_FALSE(missing.imagesLoaded);
+
+    // A bare file name (as the starter set's stamp paint has) is found in the
+    // program's home directory, where the data files are.
+    test::IsolatedHome home;
+    home.use();
+    ASSERT_TRUE(ImageLibrary().saveBitmap(grey, home.home() / "starter-tiles.png").ok());
+    Paint starter;
+    starter.effectId = kBitmapPaintEffectId;
+    starter.useImage[static_cast<int>(PaintImage::Colour)] = 1;
+    starter.colourPath = "starter-tiles.png";
+    EXPECT_TRUE(loadBitmapPaintImages(starter, ImageLibrary()));
 }
 
 // The clone copies the source's current layers at the offset fixed by the first dab,
