@@ -161,6 +161,39 @@ std::vector<PathPoint> dabPath(int r)
     return path;
 }
 
+// The dabs every benchmark here lays: a soft round head of radius r walking the path,
+// a stroke's dab index counting up and starting again with the path.
+class DabWalk {
+public:
+    DabWalk(int r, std::vector<PathPoint> path, double mapSize)
+        : m_mask(softRoundMask(r)), m_path(std::move(path)), m_mapSize(mapSize)
+    {
+        m_dab.mask = m_mask;
+        m_dab.radius = r;
+        m_dab.strength = 200;
+        m_dab.targets = {40, 120, 220};
+    }
+    // The next dab of the walk.
+    const DabInput& next()
+    {
+        const PathPoint& p = m_path[m_i];
+        m_dab.u = static_cast<std::uint16_t>(p.x / m_mapSize * 65536.0);
+        m_dab.v = static_cast<std::uint16_t>(p.y / m_mapSize * 65536.0);
+        m_dab.dabIndex = m_n;
+        m_i = (m_i + 1) % m_path.size();
+        m_n = m_i == 0 ? 1 : m_n + 1;
+        return m_dab;
+    }
+
+private:
+    std::vector<std::uint8_t> m_mask;
+    std::vector<PathPoint> m_path;
+    double m_mapSize;
+    DabInput m_dab;
+    std::size_t m_i = 0;
+    int m_n = 1;
+};
+
 // range(0): the radius; range(1): 1 to record undo as painting does, 0 to leave it out
 // (to show what the recording costs).
 void BM_DefaultDab(benchmark::State& state)
@@ -172,26 +205,13 @@ void BM_DefaultDab(benchmark::State& state)
     UndoBuffer undo;
     undo.allocate(1);
     DabRandom random;
-    const auto mask = softRoundMask(r);
-    const auto path = dabPath(r);
-    DabInput dab;
-    dab.mask = mask;
-    dab.radius = r;
-    dab.strength = 200;
-    dab.targets = {40, 120, 220};
-    std::size_t i = 0;
-    int n = 1;
+    DabWalk walk(r, dabPath(r), kMapSize);
     for (auto _ : state) {
-        const PathPoint& p = path[i];
-        dab.u = static_cast<std::uint16_t>(p.x / kMapSize * 65536.0);
-        dab.v = static_cast<std::uint16_t>(p.y / kMapSize * 65536.0);
-        dab.dabIndex = n;
+        const DabInput& dab = walk.next();
         if (recordUndo)
             recordDab(undo, m, 1, dab);
         const DabResult result = applyDefaultDab(m, dab, random);
         benchmark::DoNotOptimize(result);
-        i = (i + 1) % path.size();
-        n = i == 0 ? 1 : n + 1;
     }
     state.SetItemsProcessed(state.iterations());
     state.SetLabel(recordUndo ? "undo record + dab + composite" : "dab + composite, no undo");
@@ -210,25 +230,12 @@ void BM_EffectDab(benchmark::State& state)
     DabRandom random;
     EffectState effectState;
     const Paint paint = effectPaint(effectId);
-    const auto mask = softRoundMask(r);
-    const auto path = dabPath(r);
-    DabInput dab;
-    dab.mask = mask;
-    dab.radius = r;
-    dab.strength = 200;
-    dab.targets = {40, 120, 220};
-    std::size_t i = 0;
-    int n = 1;
+    DabWalk walk(r, dabPath(r), kMapSize);
     for (auto _ : state) {
-        const PathPoint& p = path[i];
-        dab.u = static_cast<std::uint16_t>(p.x / kMapSize * 65536.0);
-        dab.v = static_cast<std::uint16_t>(p.y / kMapSize * 65536.0);
-        dab.dabIndex = n;
+        const DabInput& dab = walk.next();
         recordDab(undo, m, 1, dab);
         const DabResult result = effectDab(m, paint, dab, effectState, random);
         benchmark::DoNotOptimize(result);
-        i = (i + 1) % path.size();
-        n = i == 0 ? 1 : n + 1;
     }
     state.SetItemsProcessed(state.iterations());
     state.SetLabel(effectLabel(effectId) + ": undo record + dab + composite");
@@ -332,34 +339,22 @@ void BM_DabToRefreshedView(benchmark::State& state)
     DabRandom random;
     EffectState effectState;
     const Paint paint = effectPaint(effectId);
-    const auto mask = softRoundMask(r);
     // The same wandering path, kept inside the map so that every dab lands on the model.
     std::vector<PathPoint> path = dabPath(r);
     for (PathPoint& p : path) {
         p.x = std::fmod(p.x, kViewMapSize - 2.0 * r) + r;
         p.y = std::fmod(p.y, kViewMapSize - 2.0 * r) + r;
     }
-    DabInput dab;
-    dab.mask = mask;
-    dab.radius = r;
-    dab.strength = 200;
-    dab.targets = {40, 120, 220};
-    std::size_t i = 0;
-    int n = 1;
+    DabWalk walk(r, std::move(path), kViewMapSize);
     std::int64_t pixels = 0;
     for (auto _ : state) {
-        const PathPoint& p = path[i];
-        dab.u = static_cast<std::uint16_t>(p.x / kViewMapSize * 65536.0);
-        dab.v = static_cast<std::uint16_t>(p.y / kViewMapSize * 65536.0);
-        dab.dabIndex = n;
+        const DabInput& dab = walk.next();
         recordDab(undo, m, 1, dab);
         const DabResult result = effectDab(m, paint, dab, effectState, random);
         const ScreenRect changed =
             renderer.refreshView(s, TextureRect{result.ua, result.ub, result.va, result.vb}, 1, kLevel, Tool::Brush, settings);
         benchmark::DoNotOptimize(changed);
         pixels += static_cast<std::int64_t>(changed.right - changed.left) * (changed.bottom - changed.top);
-        i = (i + 1) % path.size();
-        n = i == 0 ? 1 : n + 1;
     }
     state.counters["refreshed_px"] = static_cast<double>(pixels) / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations());
